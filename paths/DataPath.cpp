@@ -1,0 +1,163 @@
+#include "DataPath.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cstring>
+
+namespace sattuner {
+
+namespace {
+
+constexpr int kCommonAppDataCreate = 0x8023;  // CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE
+constexpr char kVersionLibrary[] = "VersionInfo.dll";
+constexpr char kVersionFunction[] = "VI_GetStringValue";
+
+// Steps through ANSI text one character at a time, so that the trail byte of
+// a double-byte character is never taken for a backslash or a dot.
+size_t NextCharacter(const char* text, size_t at) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(text[at])) && text[at + 1] != '\0') return at + 2;
+    return at + 1;
+}
+
+// 1-based position of the last c in text, 0 when there is none.
+size_t LastPositionOf(const char* text, char c) {
+    size_t last = 0;
+    for (size_t at = 0; text[at] != '\0'; at = NextCharacter(text, at)) {
+        if (text[at] == c) last = at + 1;
+    }
+    return last;
+}
+
+}  // namespace
+
+BOOL GetHostFolder(char* buffer, DWORD size) {
+    if (!buffer || size == 0) return FALSE;
+    const DWORD length = GetModuleFileNameA(nullptr, buffer, size);
+    if (length == 0 || length >= size) {
+        buffer[0] = '\0';
+        return FALSE;
+    }
+    PathRemoveFileSpecA(buffer);
+    PathAddBackslashA(buffer);
+    return TRUE;
+}
+
+using StringValueFunction = LONG (*)(const char*, const char*, char*, int, BYTE);
+
+#if defined(__i386__)
+// The host's library doesn't say whether it pops its own arguments, so the
+// call restores the stack pointer itself: either convention leaves it sound.
+extern "C" LONG __cdecl sattuner_call_string_value(FARPROC function, const char* section,
+                                                   const char* key, char* buffer, int size,
+                                                   unsigned flag);
+asm(R"(
+    .text
+    .globl _sattuner_call_string_value
+_sattuner_call_string_value:
+    pushl %ebp
+    movl %esp, %ebp
+    pushl 28(%ebp)
+    pushl 24(%ebp)
+    pushl 20(%ebp)
+    pushl 16(%ebp)
+    pushl 12(%ebp)
+    call *8(%ebp)
+    movl %ebp, %esp
+    popl %ebp
+    ret
+)");
+#endif
+
+static LONG CallStringValue(FARPROC function, const char* section, const char* key,
+                            char* buffer, int size, BYTE flag) {
+#if defined(__i386__)
+    return sattuner_call_string_value(function, section, key, buffer, size, flag);
+#else
+    return reinterpret_cast<StringValueFunction>(reinterpret_cast<void*>(function))(
+        section, key, buffer, size, flag);
+#endif
+}
+
+void QueryAppDataSubfolder(const char* section, const char* key, char* buffer, int size,
+                           BYTE flag) {
+    if (!section || !key || !buffer || size <= 0) return;
+    char libraryPath[MAX_PATH] = {};
+    if (!GetHostFolder(libraryPath, MAX_PATH)) return;
+    // Only the host's own folder is looked in, never the search path.
+    if (!PathAppendA(libraryPath, kVersionLibrary)) return;
+    if (!PathFileExistsA(libraryPath)) return;
+    HMODULE library = LoadLibraryA(libraryPath);
+    if (!library) return;
+    if (FARPROC function = GetProcAddress(library, kVersionFunction)) {
+        CallStringValue(function, section, key, buffer, size, flag);
+        buffer[size - 1] = '\0';  // the library's answer need not be terminated
+    }
+    FreeLibrary(library);
+}
+
+BOOL CreateFolderPath(const char* path) {
+    if (!path) return FALSE;
+    char folder[MAX_PATH] = {};
+    lstrcpynA(folder, path, MAX_PATH);
+    if (PathFileExistsA(folder)) return TRUE;
+
+    if (LastPositionOf(folder, '\\') < LastPositionOf(folder, '.')) PathRemoveFileSpecA(folder);
+    if (!PathAddBackslashA(folder)) return FALSE;
+
+    size_t start = 0;
+    if (PathIsUNCA(folder)) {
+        char root[MAX_PATH] = {};
+        lstrcpynA(root, folder, MAX_PATH);
+        PathStripToRootA(root);
+        start = strlen(root);  // the backslash after the share name
+    } else {
+        while (folder[start] != '\0' && folder[start] != '\\') start = NextCharacter(folder, start);
+    }
+
+    for (size_t at = start; folder[at] != '\0'; at = NextCharacter(folder, at)) {
+        if (folder[at] != '\\') continue;
+        const char saved = folder[at + 1];
+        folder[at + 1] = '\0';
+        const bool created = PathFileExistsA(folder) || CreateDirectoryA(folder, nullptr);
+        folder[at + 1] = saved;
+        if (!created) break;
+    }
+    return PathFileExistsA(folder);
+}
+
+BOOL ResolveDataPath(char* out, int size, const char* subPath) {
+    if (!out) return FALSE;
+    char path[MAX_PATH] = {};
+    BOOL result = SHGetSpecialFolderPathA(nullptr, path, kCommonAppDataCreate, TRUE);
+    if (!result || !PathFileExistsA(path)) {
+        memset(path, 0, sizeof path);
+        result = GetHostFolder(path, MAX_PATH);
+    }
+
+    char subfolder[MAX_PATH] = {};
+    QueryAppDataSubfolder("VersionInfo", "AppDataPath", subfolder, MAX_PATH, 0xFF);
+
+    bool built = path[0] != '\0';
+    if (built && subfolder[0] != '\0') built = PathAppendA(path, subfolder) != FALSE;
+    if (built && subPath) built = PathAppendA(path, subPath) != FALSE;
+    if (!built) {
+        // No base, or too long to hold: an empty path, never a wrong one.
+        path[0] = '\0';
+        result = FALSE;
+    } else if (!PathFileExistsA(path)) {
+        result = CreateFolderPath(path);
+    }
+
+    const size_t needed = strlen(path) + 1;
+    if (size <= 0) return FALSE;
+    if (needed > static_cast<size_t>(size)) {
+        path[0] = '\0';
+        result = FALSE;
+    }
+    memset(out, 0, static_cast<size_t>(size));
+    memcpy(out, path, strlen(path));
+    return result;
+}
+
+}  // namespace sattuner

@@ -1,0 +1,152 @@
+#include "BdaPluginBase.h"
+
+#include <cstring>
+#include <string>
+
+#include "ComResult.h"
+#include "InterfaceIds.h"
+
+namespace sattuner {
+
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::QueryInterface(REFIID iid, void** result) {
+    if (!result) return E_POINTER;
+    void* found = nullptr;
+    if (IsEqualGUID(iid, kIID_IUnknown) || IsEqualGUID(iid, IID_IBDAPlugin)) {
+        found = static_cast<IBDAPlugin*>(this);
+    } else if (IsEqualGUID(iid, kIID_IBDA_DigitalDemodulator)) {
+        found = static_cast<IBDA_DigitalDemodulator*>(this);
+    } else if (IsEqualGUID(iid, kIID_IBDA_FrequencyFilter)) {
+        found = static_cast<IBDA_FrequencyFilter*>(this);
+    } else if (IsEqualGUID(iid, kIID_IBDA_SignalStatistics)) {
+        found = static_cast<IBDA_SignalStatistics*>(this);
+    } else if (IsEqualGUID(iid, kIID_IBDA_Topology)) {
+        found = static_cast<IBDA_Topology*>(this);
+    }
+    *result = found;
+    if (!found) return E_NOINTERFACE;
+    static_cast<IBDAPlugin*>(this)->AddRef();
+    return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE CBdaPluginBase::AddRef() {
+    return static_cast<ULONG>(InterlockedIncrement(&refCount));
+}
+
+ULONG STDMETHODCALLTYPE CBdaPluginBase::Release() {
+    const LONG remaining = InterlockedDecrement(&refCount);
+    if (remaining == 0) delete this;
+    return static_cast<ULONG>(remaining);
+}
+
+// The BDA control interfaces are there for the host to find; the card is
+// tuned by its own driver, so none of them does anything.
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_ModulationType(ModulationType*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_ModulationType(ModulationType*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_InnerFECMethod(FECMethod*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_InnerFECMethod(FECMethod*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_InnerFECRate(BinaryConvolutionCodeRate*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_InnerFECRate(BinaryConvolutionCodeRate*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_OuterFECMethod(FECMethod*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_OuterFECMethod(FECMethod*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_OuterFECRate(BinaryConvolutionCodeRate*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_OuterFECRate(BinaryConvolutionCodeRate*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_SymbolRate(ULONG*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_SymbolRate(ULONG*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_SpectralInversion(SpectralInversion*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_SpectralInversion(SpectralInversion*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_Autotune(ULONG) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_Autotune(ULONG*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_Frequency(ULONG) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_Frequency(ULONG*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_Polarity(Polarisation) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_Polarity(Polarisation*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_Range(ULONG) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_Range(ULONG*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_Bandwidth(ULONG) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_Bandwidth(ULONG*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_FrequencyMultiplier(ULONG) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_FrequencyMultiplier(ULONG*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_SignalStrength(LONG) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_SignalStrength(LONG*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_SignalQuality(LONG) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_SignalQuality(LONG*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_SignalPresent(BOOLEAN) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_SignalPresent(BOOLEAN*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_SignalLocked(BOOLEAN) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_SignalLocked(BOOLEAN*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_SampleTime(LONG) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_SampleTime(LONG*) { return E_NOTIMPL; }
+
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::GetNodeTypes(ULONG*, ULONG, ULONG[]) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::GetNodeDescriptors(ULONG*, ULONG, BDANODE_DESCRIPTOR[]) {
+    return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::GetNodeInterfaces(ULONG, ULONG*, ULONG, GUID[]) {
+    return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::GetPinTypes(ULONG*, ULONG, ULONG[]) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::GetTemplateConnections(ULONG*, ULONG,
+                                                                 BDA_TEMPLATE_CONNECTION[]) {
+    return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::CreatePin(ULONG, ULONG*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::DeletePin(ULONG) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::SetMediaType(ULONG, AM_MEDIA_TYPE*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::SetMedium(ULONG, REGPINMEDIUM*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::CreateTopology(ULONG, ULONG) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::GetControlNode(ULONG, ULONG, ULONG, IUnknown**) {
+    return E_NOTIMPL;
+}
+
+namespace {
+
+// Length of the longest prefix of text, at most limit bytes, that ends on a
+// character boundary of the ANSI code page (no lone lead byte).
+size_t AnsiBoundary(const char* text, size_t length, size_t limit) {
+    size_t end = 0;
+    while (end < length) {
+        const size_t step =
+            (IsDBCSLeadByte(static_cast<BYTE>(text[end])) && end + 1 < length) ? 2 : 1;
+        if (end + step > limit) break;
+        end += step;
+    }
+    return end;
+}
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_Name(const wchar_t* newName) {
+    if (!newName) return E_POINTER;
+    return GuardCom([&]() -> HRESULT {
+        const size_t wideLength = wcslen(newName);
+        if (wideLength > 0x3FFFFFF0u) return E_OUTOFMEMORY;
+        std::string converted(wideLength * 2 + 2, '\0');
+        if (WideCharToMultiByte(CP_ACP, 0, newName, -1, converted.data(),
+                                static_cast<int>(converted.size()), nullptr, nullptr) == 0) {
+            converted[0] = '\0';  // a failed conversion empties the name
+        }
+        // A name longer than the field is cut at a character boundary.
+        const size_t length = AnsiBoundary(converted.c_str(), strlen(converted.c_str()),
+                                           kNameSize - 1);
+        memcpy(name, converted.data(), length);
+        name[length] = '\0';
+        return S_OK;
+    });
+}
+
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_Name(BSTR* result) {
+    if (!result) return E_POINTER;
+    const int withTerminator = MultiByteToWideChar(CP_ACP, 0, name, -1, nullptr, 0);
+    const UINT length = withTerminator > 0 ? static_cast<UINT>(withTerminator - 1) : 0;
+    BSTR text = SysAllocStringLen(nullptr, length);
+    if (text) {
+        text[0] = L'\0';
+        MultiByteToWideChar(CP_ACP, 0, name, -1, text, static_cast<int>(length) + 1);
+    }
+    *result = text;
+    return S_OK;
+}
+
+}  // namespace sattuner

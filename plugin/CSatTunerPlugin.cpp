@@ -1,0 +1,32 @@
+#include "CSatTunerPlugin.h"
+
+#include "InterfaceIds.h"
+
+namespace sattuner {
+
+CSatTunerPlugin::~CSatTunerPlugin() {
+    // The graph goes first, then the driver link.
+    filterGraph.Reset();
+    tunerProperties.Reset();
+}
+
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::QueryInterface(REFIID iid, void** result) {
+    const HRESULT hr = CBdaPluginBase::QueryInterface(iid, result);
+    if (SUCCEEDED(hr) || !result) return hr;
+    void* found = nullptr;
+    if (IsEqualGUID(iid, IID_IDiseqcControl)) {
+        found = static_cast<IDiseqcControl*>(this);
+    } else if (IsEqualGUID(iid, kIID_IKsPropertySet)) {
+        found = static_cast<IKsPropertySet*>(this);
+    }
+    *result = found;
+    if (!found) return E_NOINTERFACE;
+    AddRef();
+    return S_OK;
+}
+
+ULONG STDMETHODCALLTYPE CSatTunerPlugin::AddRef() { return CBdaPluginBase::AddRef(); }
+
+ULONG STDMETHODCALLTYPE CSatTunerPlugin::Release() { return CBdaPluginBase::Release(); }
+
+}  // namespace sattuner

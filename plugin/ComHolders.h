@@ -1,0 +1,24 @@
+// Holders that free a VARIANT or a BSTR on every exit.
+#pragma once
+
+#include <windows.h>
+#include <oleauto.h>
+
+namespace sattuner {
+
+class VariantHolder {
+public:
+    VariantHolder() { VariantInit(&value_); }
+    ~VariantHolder() { VariantClear(&value_); }
+    VariantHolder(const VariantHolder&) = delete;
+    VariantHolder& operator=(const VariantHolder&) = delete;
+
+    VARIANT* operator&() { return &value_; }
+    VARIANT& get() { return value_; }
+    void Clear() { VariantClear(&value_); }
+
+private:
+    VARIANT value_;
+};
+
+}  // namespace sattuner

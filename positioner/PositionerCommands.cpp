@@ -1,0 +1,63 @@
+// DiSEqC 1.2 positioner commands: each becomes one message to the polar or
+// azimuth positioner and goes out through the object's raw message path.
+#include "CSatTunerPlugin.h"
+
+namespace sattuner {
+
+namespace {
+
+constexpr BYTE kFraming = 0xE0;  // from the master, no reply, first transmission
+constexpr BYTE kPositioner = 0x31;
+
+enum class Data { None, NegatedFirst, First, Both };
+
+struct PositionerMessage {
+    BYTE command;
+    Data data;
+};
+
+constexpr PositionerMessage kCommands[] = {
+    {0x00, Data::None},          // reset
+    {0x68, Data::NegatedFirst},  // drive east, steps
+    {0x69, Data::NegatedFirst},  // drive west, steps
+    {0x60, Data::None},          // halt
+    {0x63, Data::None},          // limits off
+    {0x66, Data::None},          // east limit
+    {0x76, Data::None},          // command byte 0x76
+    {0x6A, Data::First},         // store position
+    {0x6B, Data::First},         // go to stored position
+    {0x6E, Data::Both},          // go to angular position
+};
+
+}  // namespace
+
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::PositionerCommand(ULONG command, BYTE param1,
+                                                             BYTE param2) {
+    if (command >= sizeof kCommands / sizeof kCommands[0]) return E_FAIL;
+    const PositionerMessage& entry = kCommands[command];
+    BYTE message[5] = {kFraming, kPositioner, entry.command};
+    ULONG length = 3;
+    switch (entry.data) {
+        case Data::None:
+            break;
+        case Data::NegatedFirst:  // steps are sent as a negative byte
+            message[length++] = static_cast<BYTE>(0x100 - param1);
+            break;
+        case Data::First:
+            message[length++] = param1;
+            break;
+        case Data::Both:
+            message[length++] = param1;
+            message[length++] = param2;
+            break;
+    }
+    return static_cast<IDiseqcControl*>(this)->SendDiseqcMessage(message, length, 0, 0);
+}
+
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::GetCapability(LONG* capability) {
+    if (!capability) return E_POINTER;
+    *capability = 1;
+    return S_OK;
+}
+
+}  // namespace sattuner

@@ -1,0 +1,136 @@
+// Every channel change: the value request each time, the dish input only
+// when the switch settings changed, the dish only when the position changed.
+#include <string>
+
+#include "CSatTunerPlugin.h"
+#include "ComHolders.h"
+#include "ComResult.h"
+#include "InterfaceIds.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace sattuner {
+
+namespace {
+
+constexpr LONG kPolarisationLinearH = 1;  // BDA_POLARISATION_LINEAR_H
+
+}  // namespace
+
+HRESULT CSatTunerPlugin::GetTuneProperty(ITuneProperties* properties, const char* propertyName,
+                                         LONG* value) {
+    if (!properties || !propertyName || !value) return E_POINTER;
+    VariantHolder nameVariant;
+    {
+        const int length = MultiByteToWideChar(CP_ACP, 0, propertyName, -1, nullptr, 0);
+        std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
+        if (length > 0) MultiByteToWideChar(CP_ACP, 0, propertyName, -1, wide.data(), length);
+        BSTR text = SysAllocString(wide.c_str());
+        if (text) {
+            V_VT(&nameVariant) = VT_BSTR;
+            V_BSTR(&nameVariant) = text;
+        } else {
+            V_VT(&nameVariant) = VT_ERROR;
+            V_ERROR(&nameVariant) = E_OUTOFMEMORY;
+        }
+    }
+
+    ComPtr<ITuneProperty> property;
+    const HRESULT found = properties->get_Property(nameVariant.get(), property.GetAddressOf());
+    nameVariant.Clear();
+    if (FAILED(found)) return found;
+    if (!property) return E_POINTER;
+
+    VariantHolder result;
+    const HRESULT read = property->get_Value(&result);
+    if (FAILED(read)) return read;
+    // Only a 32-bit integer is taken; anything else leaves the preset.
+    if (V_VT(&result) == VT_I4) *value = V_I4(&result);
+    return read;
+}
+
+HRESULT CSatTunerPlugin::FinishTune(LONG, LONG, LONG, LONG, LONG) { return S_OK; }
+
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) {
+    return GuardCom([&]() -> HRESULT {
+        if (IsBadReadPtr(request, 4)) return E_POINTER;
+        HRESULT linked;
+        if (!EnsureTunerLink(linked)) return linked;
+
+        ComPtr<ILocator> locator;
+        RETURN_IF_FAILED(request->get_Locator(locator.GetAddressOf()));
+        ComPtr<IDVBSLocator> satelliteLocator;
+        if (locator) {
+            locator->QueryInterface(kIID_IDVBSLocator,
+                                    reinterpret_cast<void**>(satelliteLocator.GetAddressOf()));
+        }
+        if (!satelliteLocator) return E_NOINTERFACE;
+
+        LONG frequency = 0;
+        RETURN_IF_FAILED(locator->get_CarrierFrequency(&frequency));
+        LONG symbolRate = 0;
+        locator->get_SymbolRate(&symbolRate);
+        Polarisation polarisation = BDA_POLARISATION_NOT_SET;
+        satelliteLocator->get_SignalPolarisation(&polarisation);
+        const LONG polarisationFlag = polarisation != kPolarisationLinearH ? 1 : 0;
+
+        ComPtr<IComponents> components;
+        request->get_Components(components.GetAddressOf());
+        if (!components) return E_INVALIDARG;
+        LONG count = 0;
+        if (FAILED(components->get_Count(&count)) || count < 1) return E_INVALIDARG;
+
+        VariantHolder index;
+        V_VT(&index) = VT_I4;
+        V_I4(&index) = 0;
+        ComPtr<IComponent> component;
+        RETURN_IF_FAILED(components->get_Item(index.get(), component.GetAddressOf()));
+        ComPtr<ITuneProperties> properties;
+        if (component) {
+            component->QueryInterface(IID_ITuneProperties,
+                                      reinterpret_cast<void**>(properties.GetAddressOf()));
+        }
+        if (!properties) return E_INVALIDARG;
+
+        LONG lowFrequency = 0;
+        LONG highFrequency = 0;
+        LONG switchType = 0;
+        LONG lnbIndex = 0;
+        LONG motorPosition = 0;
+        RETURN_IF_FAILED(GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_LOW_FREQUENCY,
+                                         &lowFrequency));
+        RETURN_IF_FAILED(GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_HIGH_FREQUENCY,
+                                         &highFrequency));
+        RETURN_IF_FAILED(GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_SWITCH_TYPE,
+                                         &switchType));
+        SendValueRequest(1);  // every request, changed or not; its answer is not needed
+        RETURN_IF_FAILED(GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_INDEX, &lnbIndex));
+
+        const LONG requestPolarisation = static_cast<LONG>(polarisation);
+        if (switchType != lastSwitchType || lnbIndex != lastLnbIndex ||
+            frequency != lastFrequency || symbolRate != lastSymbolRate ||
+            requestPolarisation != lastPolarisation) {
+            // The committed-switch byte follows this request's polarisation.
+            if (SUCCEEDED(SelectSwitch(static_cast<ULONG>(switchType),
+                                       static_cast<ULONG>(lnbIndex), requestPolarisation))) {
+                lastLnbIndex = lnbIndex;
+                lastSwitchType = switchType;
+                lastFrequency = frequency;
+                lastSymbolRate = symbolRate;
+                lastPolarisation = requestPolarisation;
+            }
+        }
+
+        RETURN_IF_FAILED(GetTuneProperty(properties.Get(), SATTUNER_PROP_MOTOR_POSITION,
+                                         &motorPosition));
+        if (lastMotorPosition == 0) lastMotorPosition = motorPosition;
+        if (motorPosition > 0 && motorPosition != lastMotorPosition) {
+            if (SUCCEEDED(static_cast<IDiseqcControl*>(this)->GotoPosition(motorPosition))) {
+                lastMotorPosition = motorPosition;
+            }
+        }
+        return FinishTune(frequency, polarisationFlag, symbolRate, lowFrequency, highFrequency);
+    });
+}
+
+}  // namespace sattuner
