@@ -1,0 +1,99 @@
+#include "ComFake.h"
+
+namespace sim {
+
+namespace {
+
+constexpr GUID kIID_IUnknown = {
+    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
+
+}  // namespace
+
+CallJournal& CallJournal::Instance() {
+    static CallJournal journal;
+    return journal;
+}
+
+void CallJournal::Reset() {
+    std::lock_guard<std::mutex> guard(lock_);
+    calls_.clear();
+    failIndex_ = -1;
+    failResult_ = S_OK;
+    nullIndex_ = -1;
+}
+
+void CallJournal::FailCall(int index, HRESULT result) {
+    std::lock_guard<std::mutex> guard(lock_);
+    failIndex_ = index;
+    failResult_ = result;
+}
+
+void CallJournal::NullOutCall(int index) {
+    std::lock_guard<std::mutex> guard(lock_);
+    nullIndex_ = index;
+}
+
+int CallJournal::CallCount() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return static_cast<int>(calls_.size());
+}
+
+std::vector<std::string> CallJournal::Calls() const {
+    std::lock_guard<std::mutex> guard(lock_);
+    return calls_;
+}
+
+Injection CallJournal::Enter(const std::string& call) {
+    std::lock_guard<std::mutex> guard(lock_);
+    const int index = static_cast<int>(calls_.size());
+    calls_.push_back(call);
+    Injection injection;
+    if (index == failIndex_) injection.result = failResult_;
+    if (index == nullIndex_) injection.nullOut = true;
+    return injection;
+}
+
+void FakeObject::SetResult(const std::string& method, HRESULT result) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (result == S_OK) {
+        results_.erase(method);
+    } else {
+        results_[method] = result;
+    }
+}
+
+int FakeObject::CallsOf(const std::string& method) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    const auto found = calls_.find(method);
+    return found == calls_.end() ? 0 : found->second;
+}
+
+Injection FakeObject::Enter(const char* method) {
+    Injection injection = CallJournal::Instance().Enter(name_ + "." + method);
+    std::lock_guard<std::mutex> guard(lock_);
+    ++calls_[method];
+    if (SUCCEEDED(injection.result)) {
+        const auto set = results_.find(method);
+        if (set != results_.end()) injection.result = set->second;
+    }
+    return injection;
+}
+
+HRESULT FakeObject::QueryTable(REFIID iid, void** result,
+                               std::initializer_list<std::pair<const GUID*, void*>> table) {
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    SIM_ENTER("QueryInterface");
+    if (SIM_NULL_OUT()) return S_OK;
+    for (const auto& entry : table) {
+        if (IsEqualGUID(iid, *entry.first) || IsEqualGUID(iid, kIID_IUnknown)) {
+            // IUnknown answers with the first interface: the identity.
+            *result = IsEqualGUID(iid, kIID_IUnknown) ? table.begin()->second : entry.second;
+            DoAddRef();
+            return S_OK;
+        }
+    }
+    return E_NOINTERFACE;
+}
+
+}  // namespace sim

@@ -1,0 +1,95 @@
+// The base of every test double and simulated device: a reference count the
+// test can read, a result per method the test can set, and one journal of
+// all calls in the process, so that a test can run an operation once to
+// count its calls and then again with any single call failing.
+#pragma once
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sim {
+
+// What a fake method is told to do on entry.
+struct Injection {
+    HRESULT result = S_OK;  // a failure code: return it at once
+    bool nullOut = false;   // succeed, but hand out a null pointer
+};
+
+// Numbers every call made on any fake (from 0) and can make one of them fail.
+class CallJournal {
+public:
+    static CallJournal& Instance();
+
+    // Forgets the calls made and every injection.
+    void Reset();
+    // The call with this number answers result (a failure code).
+    void FailCall(int index, HRESULT result);
+    // The call with this number succeeds but gives a null out-pointer
+    // (only methods with an out-pointer honour it).
+    void NullOutCall(int index);
+
+    int CallCount() const;
+    std::vector<std::string> Calls() const;  // "Object.Method", in order
+
+    Injection Enter(const std::string& call);
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> calls_;
+    int failIndex_ = -1;
+    HRESULT failResult_ = S_OK;
+    int nullIndex_ = -1;
+};
+
+// Reference count and per-method results shared by every fake. Fakes never
+// delete themselves: the test owns them and checks the count at the end.
+class FakeObject {
+public:
+    explicit FakeObject(std::string name) : name_(std::move(name)) {}
+    FakeObject(const FakeObject&) = delete;
+    FakeObject& operator=(const FakeObject&) = delete;
+    virtual ~FakeObject() = default;
+
+    const std::string& Name() const { return name_; }
+    LONG RefCount() const { return refCount_; }
+
+    // Every later call of method (by its plain name, e.g. "QueryDirection")
+    // answers result; S_OK clears the setting.
+    void SetResult(const std::string& method, HRESULT result);
+    // How often method was called on this object.
+    int CallsOf(const std::string& method) const;
+
+protected:
+    ULONG DoAddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
+    ULONG DoRelease() { return static_cast<ULONG>(InterlockedDecrement(&refCount_)); }
+
+    // Journal, then the injected result, then this object's setting.
+    Injection Enter(const char* method);
+
+    // QueryInterface over a table of (iid, interface pointer); AddRefs on a
+    // match, nulls the result otherwise. Honours "QueryInterface" settings.
+    HRESULT QueryTable(REFIID iid, void** result,
+                       std::initializer_list<std::pair<const GUID*, void*>> table);
+
+private:
+    std::string name_;
+    volatile LONG refCount_ = 0;
+    mutable std::mutex lock_;
+    std::map<std::string, HRESULT> results_;
+    std::map<std::string, int> calls_;
+};
+
+}  // namespace sim
+
+// Returns the injected failure from a fake method at once.
+#define SIM_ENTER(method)                                  \
+    const ::sim::Injection injection_ = Enter(method);     \
+    if (FAILED(injection_.result)) return injection_.result
+// True when the call was told to hand out a null pointer.
+#define SIM_NULL_OUT() (injection_.nullOut)

@@ -1,0 +1,50 @@
+#include "PluginHost.h"
+
+#include <gtest/gtest.h>
+#include <shlwapi.h>
+
+namespace support {
+
+PluginModule& PluginModule::Instance() {
+    static PluginModule module;
+    return module;
+}
+
+PluginModule::PluginModule() {
+    const std::string path = ProgramFolder() + "SatTunerPlugin.dll";
+    module_ = LoadLibraryA(path.c_str());
+    if (!module_) return;
+    create_ = reinterpret_cast<CreateBDAPluginFn>(
+        reinterpret_cast<void*>(GetProcAddress(module_, "CreateBDAPlugin")));
+    idList_ = reinterpret_cast<GetPluginIDListFn>(
+        reinterpret_cast<void*>(GetProcAddress(module_, "GetPluginIDList")));
+}
+
+ComPtr<IBDAPlugin> CreatePlugin() {
+    ComPtr<IBDAPlugin> plugin;
+    CreateBDAPluginFn create = PluginModule::Instance().Create();
+    EXPECT_NE(create, nullptr) << "SatTunerPlugin.dll or its export is missing";
+    if (!create) return plugin;
+    const HRESULT hr = create(&CLSID_SatTunerPlugin, plugin.GetAddressOf());
+    EXPECT_EQ(hr, S_OK);
+    return plugin;
+}
+
+ComPtr<IDiseqcControl> DiseqcOf(IUnknown* plugin) {
+    return Query<IDiseqcControl>(plugin, IID_IDiseqcControl);
+}
+
+ULONG RefCountOf(IUnknown* object) {
+    object->AddRef();
+    return object->Release();
+}
+
+std::string ProgramFolder() {
+    char path[MAX_PATH] = {};
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    PathRemoveFileSpecA(path);
+    PathAddBackslashA(path);
+    return path;
+}
+
+}  // namespace support
