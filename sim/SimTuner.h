@@ -1,0 +1,204 @@
+// The card's tuner filter and its driver, simulated: a DirectShow filter that
+// joins any graph (Wine's real one or FakeGraph) under the friendly name the
+// plug-in looks for, with a configurable list of pins. The property set on a
+// pin records every call the plug-in makes on it, with the block bytes, and
+// checks what the card's driver checks.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ComFake.h"
+#include "SatTunerPlugin.h"
+
+namespace sim {
+
+// One call on a pin's IKsPropertySet, as the driver saw it.
+struct DriverCall {
+    enum class Kind { QuerySupported, Get, Set };
+    Kind kind = Kind::Get;
+    GUID set = {};
+    DWORD id = 0;
+    std::vector<BYTE> block;       // Get/Set: the instance data bytes on entry
+    DWORD instanceSize = 0;        // Get/Set
+    DWORD dataSize = 0;            // Get/Set
+    bool sameBlock = false;        // Get/Set: instance and property data are one buffer
+    DWORD returnedPreset = 0;      // Get: *returned on entry (0xFFFFFFFF if null)
+    DWORD supportPreset = 0;       // QuerySupported: *support on entry (0xFFFFFFFF if null)
+    HRESULT result = S_OK;         // what the driver answered
+};
+
+// The IKsPropertySet of a pin: the driver's side of every request.
+// Get answers E_INVALIDARG (and records it) when the sizes are not 188 or
+// the instance and property data are not the same block.
+class SimDriver : public IKsPropertySet, public FakeObject {
+public:
+    explicit SimDriver(std::string name = "Driver");
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
+    HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
+                                  LPVOID data, DWORD dataSize) override;
+    HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
+                                  LPVOID data, DWORD dataSize, DWORD* returned) override;
+    HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+
+    // The support word QuerySupported reports (default KSPROPERTY_SUPPORT_GET).
+    void SetSupportWord(DWORD support) { support_ = support; }
+
+    const std::vector<DriverCall>& Calls() const { return calls_; }
+    // The blocks of the Get calls that the driver accepted, in order.
+    std::vector<TunerExtBlock> SentBlocks() const;
+    void ClearCalls() { calls_.clear(); }
+
+    // Called with every accepted block (the host simulator's dish hangs here).
+    void SetListener(void (*listener)(void* context, const TunerExtBlock& block), void* context);
+
+private:
+    DWORD support_ = KSPROPERTY_SUPPORT_GET;
+    std::vector<DriverCall> calls_;
+    void (*listener_)(void*, const TunerExtBlock&) = nullptr;
+    void* listenerContext_ = nullptr;
+};
+
+// How one pin of the simulated filter is made.
+struct PinSpec {
+    PIN_DIRECTION direction = PINDIR_INPUT;
+    bool hasDriver = true;          // answers QueryInterface for IKsPropertySet
+    std::wstring name = L"Input";
+};
+
+class SimTunerFilter;
+
+class SimPin : public IPin, public FakeObject {
+public:
+    SimPin(SimTunerFilter& filter, const PinSpec& spec, std::string name);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
+    HRESULT STDMETHODCALLTYPE Connect(IPin*, const AM_MEDIA_TYPE*) override;
+    HRESULT STDMETHODCALLTYPE ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) override;
+    HRESULT STDMETHODCALLTYPE Disconnect() override;
+    HRESULT STDMETHODCALLTYPE ConnectedTo(IPin** pin) override;
+    HRESULT STDMETHODCALLTYPE ConnectionMediaType(AM_MEDIA_TYPE*) override;
+    HRESULT STDMETHODCALLTYPE QueryPinInfo(PIN_INFO* info) override;
+    HRESULT STDMETHODCALLTYPE QueryDirection(PIN_DIRECTION* direction) override;
+    HRESULT STDMETHODCALLTYPE QueryId(LPWSTR* id) override;
+    HRESULT STDMETHODCALLTYPE QueryAccept(const AM_MEDIA_TYPE*) override;
+    HRESULT STDMETHODCALLTYPE EnumMediaTypes(IEnumMediaTypes** types) override;
+    HRESULT STDMETHODCALLTYPE QueryInternalConnections(IPin**, ULONG*) override;
+    HRESULT STDMETHODCALLTYPE EndOfStream() override;
+    HRESULT STDMETHODCALLTYPE BeginFlush() override;
+    HRESULT STDMETHODCALLTYPE EndFlush() override;
+    HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override;
+
+    SimDriver& Driver() { return driver_; }
+    const PinSpec& Spec() const { return spec_; }
+
+private:
+    SimTunerFilter& filter_;
+    PinSpec spec_;
+    SimDriver driver_;
+};
+
+class SimPinEnumerator : public IEnumPins, public FakeObject {
+public:
+    SimPinEnumerator(SimTunerFilter& filter, std::string name);
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
+    HRESULT STDMETHODCALLTYPE Next(ULONG count, IPin** pins, ULONG* fetched) override;
+    HRESULT STDMETHODCALLTYPE Skip(ULONG count) override;
+    HRESULT STDMETHODCALLTYPE Reset() override;
+    HRESULT STDMETHODCALLTYPE Clone(IEnumPins** copy) override;
+
+private:
+    SimTunerFilter& filter_;
+    size_t position_ = 0;
+};
+
+// The tuner filter. By default it has one input pin with the driver's
+// property set; other layouts are given as a list of PinSpec.
+class SimTunerFilter : public IBaseFilter, public FakeObject {
+public:
+    SimTunerFilter();
+    explicit SimTunerFilter(const std::vector<PinSpec>& pins);
+    ~SimTunerFilter() override;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
+    HRESULT STDMETHODCALLTYPE GetClassID(CLSID* id) override;
+    HRESULT STDMETHODCALLTYPE Stop() override;
+    HRESULT STDMETHODCALLTYPE Pause() override;
+    HRESULT STDMETHODCALLTYPE Run(REFERENCE_TIME) override;
+    HRESULT STDMETHODCALLTYPE GetState(DWORD, FILTER_STATE* state) override;
+    HRESULT STDMETHODCALLTYPE SetSyncSource(IReferenceClock*) override;
+    HRESULT STDMETHODCALLTYPE GetSyncSource(IReferenceClock** clock) override;
+    HRESULT STDMETHODCALLTYPE EnumPins(IEnumPins** pins) override;
+    HRESULT STDMETHODCALLTYPE FindPin(LPCWSTR, IPin** pin) override;
+    HRESULT STDMETHODCALLTYPE QueryFilterInfo(FILTER_INFO* info) override;
+    HRESULT STDMETHODCALLTYPE JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) override;
+    HRESULT STDMETHODCALLTYPE QueryVendorInfo(LPWSTR* info) override;
+
+    size_t PinCount() const { return pins_.size(); }
+    SimPin& Pin(size_t index) { return *pins_[index]; }
+    // The property set of the first pin that has one (the plug-in's target).
+    SimDriver& Driver();
+
+    // The pin enumerator ends its list with this code instead of S_FALSE.
+    void SetEnumeratorEnd(HRESULT end) { enumeratorEnd_ = end; }
+    HRESULT EnumeratorEnd() const { return enumeratorEnd_; }
+
+    // References still held on the pins, their drivers and the enumerators
+    // this filter handed out (0 when the plug-in let go of everything).
+    LONG OutstandingReferences() const;
+
+private:
+    friend class SimPinEnumerator;
+    std::vector<std::unique_ptr<SimPin>> pins_;
+    std::vector<std::unique_ptr<SimPinEnumerator>> enumerators_;
+    HRESULT enumeratorEnd_ = S_FALSE;
+    IFilterGraph* graph_ = nullptr;  // not held, as filters in a graph do
+    std::wstring joinedName_;
+};
+
+// A filter graph of our own, for the paths Wine's graph can't be made to
+// fail: FindFilterByName answers the filter added under the name asked for,
+// VFW_E_NOT_FOUND otherwise; every method can be told to fail.
+class FakeGraph : public IFilterGraph, public FakeObject {
+public:
+    explicit FakeGraph(std::string name = "Graph");
+    ~FakeGraph() override;
+
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
+    ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
+    ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
+    HRESULT STDMETHODCALLTYPE AddFilter(IBaseFilter* filter, LPCWSTR name) override;
+    HRESULT STDMETHODCALLTYPE RemoveFilter(IBaseFilter* filter) override;
+    HRESULT STDMETHODCALLTYPE EnumFilters(IEnumFilters** filters) override;
+    HRESULT STDMETHODCALLTYPE FindFilterByName(LPCWSTR name, IBaseFilter** filter) override;
+    HRESULT STDMETHODCALLTYPE ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) override;
+    HRESULT STDMETHODCALLTYPE Reconnect(IPin*) override;
+    HRESULT STDMETHODCALLTYPE Disconnect(IPin*) override;
+    HRESULT STDMETHODCALLTYPE SetDefaultSyncSource() override;
+
+    // Drops every filter (releasing the graph's references).
+    void Clear();
+
+private:
+    struct Entry {
+        IBaseFilter* filter;
+        std::wstring name;
+    };
+    std::vector<Entry> filters_;
+};
+
+}  // namespace sim
