@@ -110,7 +110,10 @@ BOOL CreateFolderPath(const char* path) {
         char root[MAX_PATH] = {};
         lstrcpynA(root, folder, MAX_PATH);
         PathStripToRootA(root);
-        start = strlen(root);  // the backslash after the share name
+        // Past the backslash after the share name: the share itself is never
+        // made, not even when it can't be found.
+        start = strlen(root);
+        if (folder[start] == '\\') ++start;
     } else {
         while (folder[start] != '\0' && folder[start] != '\\') start = NextCharacter(folder, start);
     }
@@ -156,7 +159,7 @@ BOOL ResolveDataPath(char* out, int size, const char* subPath) {
         result = FALSE;
     }
     memset(out, 0, static_cast<size_t>(size));
-    memcpy(out, path, strlen(path));
+    memcpy(out, path, strlen(path) + 1);
     return result;
 }
 

@@ -18,6 +18,8 @@ class CSatTunerPlugin final : public CBdaPluginBase,
                               public IKsPropertySet {
 public:
     CSatTunerPlugin() = default;
+    CSatTunerPlugin(const CSatTunerPlugin&) = delete;
+    CSatTunerPlugin& operator=(const CSatTunerPlugin&) = delete;
     ~CSatTunerPlugin() override;
 
     // IUnknown, for all seven interfaces.

@@ -18,7 +18,7 @@ public:
     void Clear() { VariantClear(&value_); }
 
 private:
-    VARIANT value_;
+    VARIANT value_{};
 };
 
 }  // namespace sattuner

@@ -10,7 +10,7 @@
 
 namespace sattuner {
 
-HMODULE moduleHandle = nullptr;
+HMODULE moduleHandle = nullptr;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 }  // namespace sattuner
 

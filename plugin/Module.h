@@ -5,6 +5,7 @@
 
 namespace sattuner {
 
-extern HMODULE moduleHandle;
+// Written once, at process attach; the only module-wide value.
+extern HMODULE moduleHandle;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
 }  // namespace sattuner

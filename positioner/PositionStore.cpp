@@ -25,6 +25,14 @@ constexpr LONG kMostEntriesRead = 10000;
 // the answer never depends on the machine's locale.
 bool SameName(const char* a, const char* b) {
     for (;; ++a, ++b) {
+        // The second byte of a double-byte character is no letter, whatever
+        // its value: two such characters match only byte for byte.
+        if (IsDBCSLeadByte(static_cast<BYTE>(*a)) && a[1] != '\0') {
+            if (a[0] != b[0] || a[1] != b[1]) return false;
+            ++a;
+            ++b;
+            continue;
+        }
         char ca = *a;
         char cb = *b;
         if (ca >= 'a' && ca <= 'z') ca = static_cast<char>(ca - 'a' + 'A');

@@ -7,6 +7,8 @@ namespace {
 constexpr GUID kIID_IUnknown = {
     0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
+volatile LONG releaseClock = 0;
+
 }  // namespace
 
 CallJournal& CallJournal::Instance() {
@@ -52,6 +54,8 @@ Injection CallJournal::Enter(const std::string& call) {
     if (index == nullIndex_) injection.nullOut = true;
     return injection;
 }
+
+LONG FakeObject::NextReleaseOrder() { return InterlockedIncrement(&releaseClock); }
 
 void FakeObject::SetResult(const std::string& method, HRESULT result) {
     std::lock_guard<std::mutex> guard(lock_);

@@ -58,6 +58,9 @@ public:
 
     const std::string& Name() const { return name_; }
     LONG RefCount() const { return refCount_; }
+    // When this object was last released, on one clock shared by every fake
+    // (0: never), so a test can tell which of two objects was let go first.
+    LONG LastReleaseOrder() const { return lastRelease_; }
 
     // Every later call of method (by its plain name, e.g. "QueryDirection")
     // answers result; S_OK clears the setting.
@@ -67,7 +70,10 @@ public:
 
 protected:
     ULONG DoAddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
-    ULONG DoRelease() { return static_cast<ULONG>(InterlockedDecrement(&refCount_)); }
+    ULONG DoRelease() {
+        lastRelease_ = NextReleaseOrder();
+        return static_cast<ULONG>(InterlockedDecrement(&refCount_));
+    }
 
     // Journal, then the injected result, then this object's setting.
     Injection Enter(const char* method);
@@ -78,8 +84,11 @@ protected:
                        std::initializer_list<std::pair<const GUID*, void*>> table);
 
 private:
+    static LONG NextReleaseOrder();
+
     std::string name_;
     volatile LONG refCount_ = 0;
+    volatile LONG lastRelease_ = 0;
     mutable std::mutex lock_;
     std::map<std::string, HRESULT> results_;
     std::map<std::string, int> calls_;
@@ -88,8 +97,8 @@ private:
 }  // namespace sim
 
 // Returns the injected failure from a fake method at once.
-#define SIM_ENTER(method)                                  \
-    const ::sim::Injection injection_ = Enter(method);     \
+#define SIM_ENTER(method)                              \
+    const ::sim::Injection injection_ = Enter(method); \
     if (FAILED(injection_.result)) return injection_.result
 // True when the call was told to hand out a null pointer.
 #define SIM_NULL_OUT() (injection_.nullOut)

@@ -85,6 +85,9 @@ public:
     const std::vector<std::string>& NamesAsked() const { return namesAsked_; }
     // References still held on the property objects handed out.
     LONG OutstandingReferences() const;
+    // Lets go of the property objects nobody holds any more and of the names
+    // asked, so that a long run of tunes keeps its memory bounded.
+    void ForgetHandedOut();
 
 private:
     bool hasProperties_;

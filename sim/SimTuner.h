@@ -9,6 +9,7 @@
 #include <strmif.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -23,18 +24,21 @@ struct DriverCall {
     Kind kind = Kind::Get;
     GUID set = {};
     DWORD id = 0;
-    std::vector<BYTE> block;       // Get/Set: the instance data bytes on entry
-    DWORD instanceSize = 0;        // Get/Set
-    DWORD dataSize = 0;            // Get/Set
-    bool sameBlock = false;        // Get/Set: instance and property data are one buffer
-    DWORD returnedPreset = 0;      // Get: *returned on entry (0xFFFFFFFF if null)
-    DWORD supportPreset = 0;       // QuerySupported: *support on entry (0xFFFFFFFF if null)
-    HRESULT result = S_OK;         // what the driver answered
+    std::vector<BYTE> block;   // Get/Set: the instance data bytes on entry
+    DWORD instanceSize = 0;    // Get/Set
+    DWORD dataSize = 0;        // Get/Set
+    bool sameBlock = false;    // Get/Set: instance and property data are one buffer
+    DWORD returnedPreset = 0;  // Get: *returned on entry (0xFFFFFFFF if null)
+    DWORD supportPreset = 0;   // QuerySupported: *support on entry (0xFFFFFFFF if null)
+    HRESULT result = S_OK;     // what the driver answered
 };
 
 // The IKsPropertySet of a pin: the driver's side of every request.
-// Get answers E_INVALIDARG (and records it) when the sizes are not 188 or
-// the instance and property data are not the same block.
+// Every call is recorded, refused ones included. Get answers E_INVALIDARG
+// when the sizes are not 188 or the instance and property data are not the
+// same block, E_POINTER for a missing block, and E_PROP_SET_UNSUPPORTED or
+// E_PROP_ID_UNSUPPORTED for anything but property 0 of KSPROPSETID_TunerExt.
+// SetResult("QuerySupported" or "Get", hr) makes that call fail with hr.
 class SimDriver : public IKsPropertySet, public FakeObject {
 public:
     explicit SimDriver(std::string name = "Driver");
@@ -51,16 +55,24 @@ public:
     // The support word QuerySupported reports (default KSPROPERTY_SUPPORT_GET).
     void SetSupportWord(DWORD support) { support_ = support; }
 
-    const std::vector<DriverCall>& Calls() const { return calls_; }
+    // Every call so far, in order (a copy: the driver may be called from
+    // other threads meanwhile).
+    std::vector<DriverCall> Calls() const;
     // The blocks of the Get calls that the driver accepted, in order.
     std::vector<TunerExtBlock> SentBlocks() const;
-    void ClearCalls() { calls_.clear(); }
+    // The bytes of every Get call's block, accepted or not, in order.
+    std::vector<std::vector<BYTE>> OfferedBytes() const;
+    void ClearCalls();
 
     // Called with every accepted block (the host simulator's dish hangs here).
     void SetListener(void (*listener)(void* context, const TunerExtBlock& block), void* context);
 
 private:
+    HRESULT CheckGet(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
+                     DWORD dataSize) const;
+
     DWORD support_ = KSPROPERTY_SUPPORT_GET;
+    mutable std::mutex callsLock_;
     std::vector<DriverCall> calls_;
     void (*listener_)(void*, const TunerExtBlock&) = nullptr;
     void* listenerContext_ = nullptr;
@@ -69,7 +81,7 @@ private:
 // How one pin of the simulated filter is made.
 struct PinSpec {
     PIN_DIRECTION direction = PINDIR_INPUT;
-    bool hasDriver = true;          // answers QueryInterface for IKsPropertySet
+    bool hasDriver = true;  // answers QueryInterface for IKsPropertySet
     std::wstring name = L"Input";
 };
 
@@ -109,7 +121,7 @@ private:
 
 class SimPinEnumerator : public IEnumPins, public FakeObject {
 public:
-    SimPinEnumerator(SimTunerFilter& filter, std::string name);
+    SimPinEnumerator(SimTunerFilter& filter, std::string name, size_t position = 0);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
@@ -125,11 +137,13 @@ private:
 };
 
 // The tuner filter. By default it has one input pin with the driver's
-// property set; other layouts are given as a list of PinSpec.
+// property set; other layouts are given as a list of PinSpec. Journal names:
+// "Tuner", "Tuner.Pin0", "Tuner.Pin0.Driver", "Tuner.Enum0" (with another
+// name given, that name instead of "Tuner").
 class SimTunerFilter : public IBaseFilter, public FakeObject {
 public:
     SimTunerFilter();
-    explicit SimTunerFilter(const std::vector<PinSpec>& pins);
+    explicit SimTunerFilter(const std::vector<PinSpec>& pins, std::string name = "Tuner");
     ~SimTunerFilter() override;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
@@ -150,8 +164,12 @@ public:
 
     size_t PinCount() const { return pins_.size(); }
     SimPin& Pin(size_t index) { return *pins_[index]; }
-    // The property set of the first pin that has one (the plug-in's target).
+    // The property set of the first pin that has one (the first pin's when
+    // none has).
     SimDriver& Driver();
+    // The graph the filter has joined (not held), and its name there.
+    IFilterGraph* Graph() const { return graph_; }
+    const std::wstring& JoinedName() const { return joinedName_; }
 
     // The pin enumerator ends its list with this code instead of S_FALSE.
     void SetEnumeratorEnd(HRESULT end) { enumeratorEnd_ = end; }
@@ -163,16 +181,24 @@ public:
 
 private:
     friend class SimPinEnumerator;
+    // A new enumerator, kept until the filter goes, starting at position.
+    SimPinEnumerator* NewEnumerator(size_t position);
+
     std::vector<std::unique_ptr<SimPin>> pins_;
+    mutable std::mutex enumeratorsLock_;
     std::vector<std::unique_ptr<SimPinEnumerator>> enumerators_;
     HRESULT enumeratorEnd_ = S_FALSE;
+    FILTER_STATE state_ = State_Stopped;
     IFilterGraph* graph_ = nullptr;  // not held, as filters in a graph do
     std::wstring joinedName_;
 };
 
 // A filter graph of our own, for the paths Wine's graph can't be made to
 // fail: FindFilterByName answers the filter added under the name asked for,
-// VFW_E_NOT_FOUND otherwise; every method can be told to fail.
+// VFW_E_NOT_FOUND otherwise; every method can be told to fail, and
+// CallJournal::NullOutCall makes FindFilterByName succeed without a filter.
+// AddFilter holds the filter and RemoveFilter, Clear and the destructor let
+// it go, as a real graph does; declare the filters before the graph.
 class FakeGraph : public IFilterGraph, public FakeObject {
 public:
     explicit FakeGraph(std::string name = "Graph");

@@ -12,7 +12,7 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SendDiseqcMessage(const BYTE* bytes, 
     // The block holds no more; a longer message would overwrite its length
     // and command.
     if (length > TUNEREXT_MESSAGE_MAX) return E_INVALIDARG;
-    HRESULT linked;
+    HRESULT linked = S_OK;
     if (!EnsureTunerLink(linked)) return linked;
 
     TunerExtBlock block = {};

@@ -25,7 +25,7 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetSwitch(ULONG switchType, ULONG val
 }
 
 HRESULT CSatTunerPlugin::SelectSwitch(ULONG switchType, ULONG value, LONG polarisation) {
-    HRESULT linked;
+    HRESULT linked = S_OK;
     if (!EnsureTunerLink(linked)) return linked;
     if (switchType > SWITCH_COMMITTED) return E_FAIL;
 
@@ -44,7 +44,7 @@ HRESULT CSatTunerPlugin::SelectSwitch(ULONG switchType, ULONG value, LONG polari
 }
 
 HRESULT CSatTunerPlugin::SendValueRequest(LONG value) {
-    HRESULT linked;
+    HRESULT linked = S_OK;
     if (!EnsureTunerLink(linked)) return linked;
     TunerExtBlock block = {};
     block.command = TUNEREXT_CMD_VALUE;

@@ -54,7 +54,7 @@ HRESULT CSatTunerPlugin::FinishTune(LONG, LONG, LONG, LONG, LONG) { return S_OK;
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) {
     return GuardCom([&]() -> HRESULT {
         if (IsBadReadPtr(request, 4)) return E_POINTER;
-        HRESULT linked;
+        HRESULT linked = S_OK;
         if (!EnsureTunerLink(linked)) return linked;
 
         ComPtr<ILocator> locator;

@@ -10,15 +10,7 @@ PluginModule& PluginModule::Instance() {
     return module;
 }
 
-PluginModule::PluginModule() {
-    const std::string path = ProgramFolder() + "SatTunerPlugin.dll";
-    module_ = LoadLibraryA(path.c_str());
-    if (!module_) return;
-    create_ = reinterpret_cast<CreateBDAPluginFn>(
-        reinterpret_cast<void*>(GetProcAddress(module_, "CreateBDAPlugin")));
-    idList_ = reinterpret_cast<GetPluginIDListFn>(
-        reinterpret_cast<void*>(GetProcAddress(module_, "GetPluginIDList")));
-}
+PluginModule::PluginModule() : library_(sim::ProgramFolder() + "SatTunerPlugin.dll") {}
 
 ComPtr<IBDAPlugin> CreatePlugin() {
     ComPtr<IBDAPlugin> plugin;
@@ -39,12 +31,6 @@ ULONG RefCountOf(IUnknown* object) {
     return object->Release();
 }
 
-std::string ProgramFolder() {
-    char path[MAX_PATH] = {};
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    PathRemoveFileSpecA(path);
-    PathAddBackslashA(path);
-    return path;
-}
+std::string ProgramFolder() { return sim::ProgramFolder(); }
 
 }  // namespace support

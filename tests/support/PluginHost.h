@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "PluginLibrary.h"
 #include "SatTunerPlugin.h"
 
 namespace support {
@@ -18,15 +19,13 @@ class PluginModule {
 public:
     static PluginModule& Instance();
 
-    HMODULE Handle() const { return module_; }
-    CreateBDAPluginFn Create() const { return create_; }
-    GetPluginIDListFn IdList() const { return idList_; }
+    HMODULE Handle() const { return library_.Handle(); }
+    CreateBDAPluginFn Create() const { return library_.Create(); }
+    GetPluginIDListFn IdList() const { return library_.IdList(); }
 
 private:
     PluginModule();
-    HMODULE module_ = nullptr;
-    CreateBDAPluginFn create_ = nullptr;
-    GetPluginIDListFn idList_ = nullptr;
+    sim::PluginLibrary library_;
 };
 
 // A new plug-in object through CreateBDAPlugin (fails the test otherwise).

@@ -1,0 +1,4 @@
+# Cross-build for i686 Windows with clang and lld (the second compiler).
+set(CMAKE_SYSTEM_PROCESSOR i686)
+set(TOOLCHAIN_PREFIX i686-w64-mingw32)
+include(${CMAKE_CURRENT_LIST_DIR}/clang-mingw.cmake)

@@ -1,0 +1,647 @@
+#include "HostSession.h"
+
+#include <uuids.h>
+
+#include <array>
+#include <cmath>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "DiseqcDecoder.h"
+#include "HostTuneRequest.h"
+#include "ResultNames.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace hostsim {
+
+namespace {
+
+constexpr wchar_t kHostName[] = L"Host simulator";
+
+const char* const kPositionerNames[] = {
+    "reset",      "drive east", "drive west", "halt", "limits off",
+    "east limit", "command 76", "store",      "goto", "goto angle",
+};
+
+std::wstring Wide(const std::string& text) {
+    const int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring wide(length > 0 ? static_cast<size_t>(length) : 1, L'\0');
+    if (length > 0) MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+std::string Narrow(const wchar_t* text) {
+    if (!text) return std::string();
+    const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (length <= 1) return std::string();
+    std::string narrow(static_cast<size_t>(length), '\0');
+    WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], length, nullptr, nullptr);
+    narrow.resize(narrow.size() - 1);
+    return narrow;
+}
+
+std::string GuidText(const GUID& guid) {
+    wchar_t text[64] = {};
+    StringFromGUID2(guid, text, 64);
+    return Narrow(text);
+}
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Format(const char* format, ...) {
+    char text[512];
+    va_list arguments;
+    va_start(arguments, format);
+    vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+std::string ReadFile(const std::string& path, bool& exists) {
+    std::ifstream in(path, std::ios::binary);
+    exists = static_cast<bool>(in);
+    std::ostringstream bytes;
+    if (exists) bytes << in.rdbuf();
+    return bytes.str();
+}
+
+// The blocks the plug-in sends for a switch selection, as a host that
+// resends it on every zap would have them sent.
+bool SwitchBlock(const TuneValues& tune, TunerExtBlock& block) {
+    block = TunerExtBlock();
+    const ULONG type = static_cast<ULONG>(tune.switchType);
+    const ULONG value = static_cast<ULONG>(tune.lnbIndex);
+    if (type > 3) return false;
+    if (type == 3) {
+        BYTE data = tune.polarisation == BDA_POLARISATION_LINEAR_V ? 0xF2 : 0xF0;
+        data = value > 3 ? 0xF0 : static_cast<BYTE>(data + (value << 2));
+        const BYTE message[] = {0xE0, 0x10, 0x38, data};
+        memcpy(block.message, message, sizeof message);
+        block.messageLength = sizeof message;
+        block.command = TUNEREXT_CMD_DISEQC;
+    } else {
+        block.command = TUNEREXT_CMD_SWITCH;
+        block.selector1 = type == 1 ? static_cast<BYTE>(value) : 0;
+        block.selector2 = type == 2 ? static_cast<BYTE>(value) : 2;
+    }
+    return true;
+}
+
+TunerExtBlock GotoBlock(LONG slot) {
+    TunerExtBlock block = {};
+    const BYTE message[] = {0xE0, 0x31, 0x6B, static_cast<BYTE>(slot)};
+    memcpy(block.message, message, sizeof message);
+    block.messageLength = sizeof message;
+    block.command = TUNEREXT_CMD_DISEQC;
+    return block;
+}
+
+TunerExtBlock ValueBlock(LONG value) {
+    TunerExtBlock block = {};
+    block.command = TUNEREXT_CMD_VALUE;
+    block.value = value;
+    return block;
+}
+
+void Count(ZapCost& cost, const sim::DishAnswer& answer) {
+    ++cost.blocks;
+    if (!answer.bytes.empty()) {
+        ++cost.messages;
+        cost.busSeconds += answer.busSeconds;
+    }
+    if (answer.turns && !answer.continuous) cost.turnSeconds += answer.turnSeconds;
+}
+
+}  // namespace
+
+// A simulated tuner filter and the graph it was put into.
+struct HostSession::Tuner {
+    explicit Tuner(bool withDriver)
+        : filter(std::vector<sim::PinSpec>{sim::PinSpec{PINDIR_INPUT, withDriver, L"Input"}},
+                 "Tuner" + std::to_string(next++)) {}
+    sim::SimTunerFilter filter;
+    static int next;
+};
+
+int HostSession::Tuner::next = 0;
+
+// One tune request as the host builds it: locator, components collection and
+// the property component with the scenario's values as VT_I4 properties.
+class HostSession::Request {
+public:
+    explicit Request(const Step& step)
+        : locator_(step.locator == LocatorKind::Satellite),
+          component_(step.withProperties),
+          request_(step.locator == LocatorKind::None ? nullptr : static_cast<ILocator*>(&locator_),
+                   static_cast<IComponents*>(&components_)) {
+        components_.Append(static_cast<IComponent*>(&component_));
+        const TuneValues& tune = step.tune;
+        locator_.SetChannel(tune.frequency, tune.symbolRate, tune.polarisation);
+        component_.SetTuneValues(tune.lowFrequency, tune.highFrequency, tune.switchType,
+                                 tune.lnbIndex, tune.motorPosition);
+        for (const std::string& name : step.without) component_.Remove(name);
+    }
+
+    ITuneRequest* Get() { return &request_; }
+
+    bool Balanced() const {
+        return locator_.RefCount() == 0 && component_.RefCount() == 0 &&
+               components_.RefCount() == 0 && request_.RefCount() == 0 &&
+               component_.OutstandingReferences() == 0;
+    }
+
+    std::string AskedFor() const {
+        std::string names;
+        for (const std::string& name : component_.NamesAsked()) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        return names;
+    }
+
+private:
+    sim::SimLocator locator_;
+    sim::SimPropertyComponent component_;
+    sim::SimComponents components_;
+    sim::SimTuneRequest request_;
+};
+
+HostSession::HostSession(const SessionOptions& options, Transcript& transcript)
+    : options_(options), transcript_(transcript) {}
+
+HostSession::~HostSession() {
+    diseqc_.Reset();
+    plugin_.Reset();
+    graphs_.clear();
+}
+
+void HostSession::OnBlock(void* context, const TunerExtBlock& block) {
+    auto* session = static_cast<HostSession*>(context);
+    session->pending_.push_back(session->dish_.Accept(block));
+}
+
+bool HostSession::Start() {
+    transcript_.Step(0, "LoadLibrary " + options_.pluginPath);
+    library_ = std::make_unique<sim::PluginLibrary>(options_.pluginPath);
+    const DWORD loadError = GetLastError();
+    if (!library_->Loaded()) {
+        transcript_.Note(library_->Handle()
+                             ? "the DLL lacks CreateBDAPlugin or GetPluginIDList"
+                             : "cannot load it: " + ResultName(HRESULT_FROM_WIN32(loadError)));
+        return false;
+    }
+
+    GUID ids[4] = {};
+    const ULONG count = library_->IdList()(ids, 4);
+    transcript_.Step(0, "GetPluginIDList");
+    transcript_.Note(Format("-> %lu class id%s, the first %s", static_cast<unsigned long>(count),
+                            count == 1 ? "" : "s", GuidText(ids[0]).c_str()));
+
+    transcript_.Step(0, "CreateBDAPlugin " + GuidText(ids[0]));
+    const HRESULT created = library_->Create()(&ids[0], plugin_.GetAddressOf());
+    transcript_.Call("CreateBDAPlugin", created);
+    if (FAILED(created) || !plugin_) return false;
+    plugin_->QueryInterface(IID_IDiseqcControl, reinterpret_cast<void**>(diseqc_.GetAddressOf()));
+    transcript_.Note(diseqc_ ? "QueryInterface IDiseqcControl -> S_OK"
+                             : "QueryInterface IDiseqcControl -> no interface");
+    if (!diseqc_) return false;
+
+    Step naming;
+    naming.op = Op::Name;
+    naming.name = Narrow(kHostName);
+    transcript_.Step(0, "name the plug-in");
+    Play(naming);
+    transcript_.Step(0, "register the plug-in");
+    transcript_.Call("RegisterPlugin", plugin_->RegisterPlugin(), "(writes Plugins\\plugins.ini)");
+    transcript_.Step(0, "attach Wine's filter graph with the simulated tuner");
+    return Attach(GraphKind::WithTuner);
+}
+
+bool HostSession::Attach(GraphKind kind) {
+    ComPtr<IFilterGraph> graph;
+    const HRESULT made =
+        CoCreateInstance(CLSID_FilterGraph, nullptr, CLSCTX_INPROC_SERVER, IID_IFilterGraph,
+                         reinterpret_cast<void**>(graph.GetAddressOf()));
+    if (FAILED(made) || !graph) {
+        transcript_.Call("CoCreateInstance CLSID_FilterGraph", made);
+        return false;
+    }
+    std::string what = "a graph without the tuner filter";
+    if (kind != GraphKind::WithoutTuner) {
+        tuners_.push_back(std::make_unique<Tuner>(kind == GraphKind::WithTuner));
+        sim::SimTunerFilter& filter = tuners_.back()->filter;
+        filter.Driver().SetListener(&HostSession::OnBlock, this);
+        for (const auto& failure : driverFailures_) {
+            filter.Driver().SetResult(failure.first, failure.second);
+        }
+        const HRESULT added = graph->AddFilter(&filter, SATTUNER_FILTER_NAME_W);
+        transcript_.Call("IFilterGraph::AddFilter \"" SATTUNER_FILTER_NAME_A "\"", added);
+        what = kind == GraphKind::WithTuner ? "a graph with the tuner filter"
+                                            : "a graph whose tuner pin has no driver";
+    }
+    graphs_.push_back(graph);
+    transcript_.Call("SetFilterGraph(" + what + ")", plugin_->SetFilterGraph(graph.Get(), 0),
+                     "(E_NOTIMPL is the plug-in's answer once it holds the graph)");
+    return true;
+}
+
+void HostSession::SettleDishes() {
+    dish_.Settle();
+    resending_.Settle();
+}
+
+void HostSession::ReportDriver(std::vector<BlockReport>* reports, bool mirror) {
+    size_t answer = 0;
+    for (const auto& tuner : tuners_) {
+        sim::SimDriver& driver = tuner->filter.Driver();
+        for (const sim::DriverCall& call : driver.Calls()) {
+            if (call.kind == sim::DriverCall::Kind::QuerySupported) {
+                if (FAILED(call.result)) transcript_.Unsupported(dish_.Now(), call.result);
+                continue;
+            }
+            if (call.kind != sim::DriverCall::Kind::Get) continue;
+            BlockReport report;
+            report.bytes = call.block;
+            report.result = call.result;
+            report.accepted = SUCCEEDED(call.result) && answer < pending_.size();
+            if (report.accepted) {
+                report.answer = pending_[answer++];
+                report.time = report.answer.busStart;
+                report.where = Where(report.answer);
+                if (mirror) {
+                    resending_.Accept(*reinterpret_cast<const TunerExtBlock*>(report.bytes.data()));
+                }
+            } else {
+                report.time = dish_.Now();
+            }
+            transcript_.Block(report);
+            if (reports) reports->push_back(report);
+        }
+        driver.ClearCalls();
+    }
+    pending_.clear();
+}
+
+std::string HostSession::SatelliteAt(double angle) const {
+    if (!hasSite_) return std::string();
+    for (const auto& satellite : satellites_) {
+        if (SatelliteVisible(site_, satellite.second) &&
+            std::fabs(MotorAngle(site_, satellite.second) - angle) < 0.1) {
+            return satellite.first;
+        }
+    }
+    return std::string();
+}
+
+std::string HostSession::Where(const sim::DishAnswer& answer) const {
+    if (answer.kind == sim::DishAnswer::Kind::Switch && dish_.CommittedPort() >= 0) {
+        const auto lnb = lnbs_.find(dish_.CommittedPort());
+        return lnb == lnbs_.end() ? std::string() : "LNB " + lnb->second;
+    }
+    if (answer.turns && !answer.continuous) {
+        const std::string satellite = SatelliteAt(answer.toAngle);
+        return satellite.empty() ? std::string() : "on " + satellite;
+    }
+    return std::string();
+}
+
+std::string HostSession::DishSummary() const {
+    std::string text = "dish at " + sim::DishModel::FormatAngle(dish_.Angle());
+    const std::string satellite = SatelliteAt(dish_.Angle());
+    if (!satellite.empty()) text += " (" + satellite + ")";
+    if (dish_.Moving()) text += ", still turning";
+    return text;
+}
+
+void HostSession::Play(const Step& step) {
+    if (step.line > 0) transcript_.Step(step.line, step.text);
+    switch (step.op) {
+        case Op::Site:
+            site_ = {step.number, step.number2};
+            hasSite_ = true;
+            transcript_.Note(Format("site %.2f %c, %.2f %c", std::fabs(step.number),
+                                    step.number < 0 ? 'S' : 'N', std::fabs(step.number2),
+                                    step.number2 < 0 ? 'W' : 'E'));
+            break;
+        case Op::DishSpeed:
+            dish_.SetSpeed(step.number);
+            resending_.SetSpeed(step.number);
+            transcript_.Note(Format("the dish turns at %.2f degrees per second", step.number));
+            break;
+        case Op::DishStep:
+            dish_.SetStepSize(step.number);
+            resending_.SetStepSize(step.number);
+            transcript_.Note(Format("one drive step turns the dish %.3f degrees", step.number));
+            break;
+        case Op::DishAngle:
+            dish_.SetAngle(step.number);
+            resending_.SetAngle(step.number);
+            transcript_.Note("the installer turns the dish by hand to " +
+                             sim::DishModel::FormatAngle(step.number));
+            break;
+        case Op::Satellite: {
+            satellites_[step.name] = step.number;
+            std::string text = step.name + " at " + sim::DishModel::FormatAngle(step.number);
+            if (hasSite_) {
+                text += SatelliteVisible(site_, step.number)
+                            ? ": motor angle " +
+                                  sim::DishModel::FormatAngle(MotorAngle(site_, step.number))
+                            : ": below the horizon here";
+            }
+            transcript_.Note(text);
+            break;
+        }
+        case Op::Lnb:
+            lnbs_[step.value1] = step.name;
+            transcript_.Note(Format("switch port %ld: LNB %s", static_cast<long>(step.value1),
+                                    step.name.c_str()));
+            break;
+        case Op::DriverFail:
+        case Op::DriverOk: {
+            const bool fail = step.op == Op::DriverFail;
+            for (const char* method : {"Get", "QuerySupported"}) {
+                if (!step.name.empty() && step.name != method) continue;
+                const HRESULT result = fail ? step.result : S_OK;
+                if (fail) {
+                    driverFailures_[method] = result;
+                } else {
+                    driverFailures_.erase(method);
+                }
+                for (const auto& tuner : tuners_) tuner->filter.Driver().SetResult(method, result);
+            }
+            transcript_.Note(
+                fail ? "the driver now answers " + step.name + " with " + ResultName(step.result)
+                     : "the driver answers " +
+                           (step.name.empty() ? std::string("every call") : step.name) +
+                           " normally again");
+            break;
+        }
+        case Op::Wait:
+            dish_.Advance(step.number);
+            resending_.Advance(step.number);
+            transcript_.Note(Format("%.1f s pass; ", step.number) + DishSummary());
+            break;
+        case Op::Name: {
+            if (step.nullName) {
+                transcript_.Call("put_Name(null)", plugin_->put_Name(nullptr));
+            } else {
+                const std::wstring name = Wide(step.name);
+                transcript_.Call("put_Name(" + Quoted(step.name) + ")",
+                                 plugin_->put_Name(name.c_str()));
+            }
+            BSTR name = nullptr;
+            const HRESULT read = plugin_->get_Name(&name);
+            transcript_.Call("get_Name", read, Quoted(Narrow(name)));
+            SysFreeString(name);
+            break;
+        }
+        case Op::Register:
+            transcript_.Call("RegisterPlugin", plugin_->RegisterPlugin());
+            break;
+        case Op::Attach:
+            Attach(step.graph);
+            break;
+        case Op::Detach:
+            transcript_.Call("ReleaseFilterGraph", plugin_->ReleaseFilterGraph(),
+                             "(the plug-in drops the tuner link and the graph)");
+            break;
+        case Op::Tune:
+            Tune(step);
+            return;  // settles and reports on its own
+        case Op::SetSwitch:
+            transcript_.Call(Format("SetSwitch(%lu, %lu)", static_cast<unsigned long>(step.value1),
+                                    static_cast<unsigned long>(step.value2)),
+                             diseqc_->SetSwitch(static_cast<ULONG>(step.value1),
+                                                static_cast<ULONG>(step.value2)));
+            break;
+        case Op::Raw:
+            if (step.nullName) {
+                transcript_.Call("SendDiseqcMessage(null, 3)",
+                                 diseqc_->SendDiseqcMessage(nullptr, 3, 0, 0));
+            } else {
+                transcript_.Call(
+                    "SendDiseqcMessage(" + sim::HexBytes(step.bytes) +
+                        Format(", %u)", static_cast<unsigned>(step.bytes.size())),
+                    diseqc_->SendDiseqcMessage(step.bytes.data(),
+                                               static_cast<ULONG>(step.bytes.size()), 0, 0));
+            }
+            break;
+        case Op::Positioner:
+            Positioner(static_cast<ULONG>(step.value1), static_cast<BYTE>(step.value2),
+                       static_cast<BYTE>(step.value3));
+            break;
+        case Op::GotoX:
+            GotoX(step);
+            break;
+        case Op::Store:
+            transcript_.Call("StorePosition(" + (step.nullName ? "null" : Quoted(step.name)) + ")",
+                             diseqc_->StorePosition(step.nullName ? nullptr : step.name.c_str()));
+            break;
+        case Op::Goto:
+            transcript_.Call(
+                "GotoPositionByName(" + (step.nullName ? "null" : Quoted(step.name)) + ")",
+                diseqc_->GotoPositionByName(step.nullName ? nullptr : step.name.c_str()));
+            break;
+        case Op::GotoPosition:
+            transcript_.Call(Format("GotoPosition(%ld)", static_cast<long>(step.value1)),
+                             diseqc_->GotoPosition(step.value1));
+            break;
+        case Op::Find: {
+            LONG number = -1;
+            const HRESULT found =
+                diseqc_->FindPosition(step.nullName ? nullptr : step.name.c_str(), &number);
+            transcript_.Call("FindPosition(" + (step.nullName ? "null" : Quoted(step.name)) + ")",
+                             found, Format("number %ld", static_cast<long>(number)));
+            break;
+        }
+        case Op::List:
+            List();
+            break;
+        case Op::Capability: {
+            LONG capability = 0;
+            const HRESULT asked = diseqc_->GetCapability(&capability);
+            transcript_.Call("GetCapability", asked,
+                             Format("capability %ld", static_cast<long>(capability)));
+            break;
+        }
+    }
+    ReportDriver();
+    SettleDishes();
+}
+
+void HostSession::Positioner(ULONG command, BYTE first, BYTE second) {
+    const std::string name = command < 10 ? kPositionerNames[command] : "no such command";
+    // The angle's bytes read best in hex, counts and slots in decimal.
+    const char* format = command == POSITIONER_GOTO_ANGLE
+                             ? "PositionerCommand(%lu %s, 0x%02X, 0x%02X)"
+                             : "PositionerCommand(%lu %s, %u, %u)";
+    transcript_.Call(
+        Format(format, static_cast<unsigned long>(command), name.c_str(), first, second),
+        diseqc_->PositionerCommand(command, first, second));
+}
+
+void HostSession::GotoX(const Step& step) {
+    const std::string satellite =
+        step.name.empty() ? sim::DishModel::FormatAngle(step.number) : step.name;
+    if (!SatelliteVisible(site_, step.number)) {
+        transcript_.Note(satellite + " is below the horizon at this site; nothing sent");
+        return;
+    }
+    const double angle = MotorAngle(site_, step.number);
+    const std::array<BYTE, 2> bytes = GotoAngleBytes(angle);
+    transcript_.Note(
+        Format("USALS: satellite %s seen from %.2f, %.2f: motor angle %.2f %c -> "
+               "%02X %02X",
+               satellite.c_str(), site_.latitude, site_.longitude, std::fabs(angle),
+               angle < 0 ? 'W' : 'E', bytes[0], bytes[1]));
+    Positioner(POSITIONER_GOTO_ANGLE, bytes[0], bytes[1]);
+}
+
+void HostSession::List() {
+    LONG count = 0;
+    const HRESULT counted = diseqc_->GetPositionCount(&count);
+    transcript_.Call("GetPositionCount", counted, Format("count %ld", static_cast<long>(count)));
+    if (FAILED(counted)) return;
+    for (LONG index = 0; index < count; ++index) {
+        char name[MAX_PATH] = {};
+        const HRESULT named = diseqc_->GetPositionName(static_cast<ULONG>(index), name, MAX_PATH);
+        LONG number = 0;
+        const HRESULT found = SUCCEEDED(named) ? diseqc_->FindPosition(name, &number) : named;
+        std::string detail = Quoted(name);
+        if (SUCCEEDED(found)) {
+            detail += Format(", number %ld", static_cast<long>(number));
+            const auto slot = dish_.Slots().find(number);
+            detail += slot == dish_.Slots().end()
+                          ? ", the positioner holds nothing there"
+                          : ", the positioner holds " + sim::DishModel::FormatAngle(slot->second);
+        }
+        transcript_.Call(Format("GetPositionName(%ld)", static_cast<long>(index)), named, detail);
+    }
+}
+
+void HostSession::Tune(const Step& step) {
+    ZapRecord zap;
+    zap.line = step.line;
+    zap.label = step.name;
+    zap.tune = step.tune;
+    zap.nullRequest = step.nullName;
+    marks_.push_back({dish_.Now(), step.name.empty() ? std::to_string(step.tune.frequency) + " " +
+                                                           PolarisationName(step.tune.polarisation)
+                                                     : step.name});
+    std::vector<BlockReport> reports;
+    if (step.nullName) {
+        zap.result = plugin_->Tune(nullptr);
+        transcript_.Call("Tune(null)", zap.result);
+    } else {
+        Request request(step);
+        const TuneValues& tune = step.tune;
+        std::string what =
+            Format("%ld kHz %s, %ld Bd, LNB %ld/%ld kHz, switch type %ld, LNB index %ld, motor %ld",
+                   static_cast<long>(tune.frequency), PolarisationName(tune.polarisation),
+                   static_cast<long>(tune.symbolRate), static_cast<long>(tune.lowFrequency),
+                   static_cast<long>(tune.highFrequency), static_cast<long>(tune.switchType),
+                   static_cast<long>(tune.lnbIndex), static_cast<long>(tune.motorPosition));
+        if (step.locator == LocatorKind::Plain) what += ", a plain locator";
+        if (step.locator == LocatorKind::None) what += ", no locator";
+        if (!step.withProperties) what += ", no property component";
+        for (const std::string& name : step.without) what += ", without " + name;
+        zap.result = plugin_->Tune(request.Get());
+        transcript_.Call("Tune(" + what + ")", zap.result);
+        const std::string asked = request.AskedFor();
+        if (!asked.empty()) transcript_.Note("the plug-in read " + asked);
+        if (!request.Balanced()) {
+            imbalances_.push_back(Format("line %d: the tune request", step.line));
+            transcript_.Note("the plug-in left references on the tune request");
+        }
+    }
+    ReportDriver(&reports, false);
+    for (const BlockReport& report : reports) {
+        if (report.accepted) Count(zap.plugin, report.answer);
+    }
+    PlayResending(step, reports, zap.resending);
+    SettleDishes();
+    zap.plugin.endAngle = dish_.Angle();
+    zap.resending.endAngle = resending_.Angle();
+    transcript_.Note(DishSummary());
+    zaps_.push_back(zap);
+}
+
+// The same zap from a host that sends the switch selection and the goto
+// every time. Its own dish sees these instead of what the plug-in sent.
+void HostSession::PlayResending(const Step& step, const std::vector<BlockReport>& reports,
+                                ZapCost& cost) {
+    bool reachedDriver = false;
+    for (const BlockReport& report : reports) {
+        if (report.accepted && report.answer.kind == sim::DishAnswer::Kind::Value) {
+            reachedDriver = true;
+        }
+    }
+    std::vector<TunerExtBlock> blocks;
+    if (reachedDriver) {
+        blocks.push_back(ValueBlock(1));
+        TunerExtBlock selection;
+        if (SwitchBlock(step.tune, selection)) blocks.push_back(selection);
+        if (step.tune.motorPosition > 0) blocks.push_back(GotoBlock(step.tune.motorPosition));
+    } else {
+        for (const BlockReport& report : reports) {
+            if (!report.accepted) continue;
+            blocks.push_back(*reinterpret_cast<const TunerExtBlock*>(report.bytes.data()));
+        }
+    }
+    for (const TunerExtBlock& block : blocks) Count(cost, resending_.Accept(block));
+}
+
+void HostSession::PrintFile(const std::string& title, const std::string& relative) {
+    const std::string path = options_.dataFolder + "\\" + relative;
+    bool exists = false;
+    const std::string contents = ReadFile(path, exists);
+    transcript_.File(title, path, exists, contents);
+}
+
+bool HostSession::Finish() {
+    transcript_.Step(0, "the host closes");
+    if (plugin_) {
+        transcript_.Call("ReleaseFilterGraph", plugin_->ReleaseFilterGraph());
+        diseqc_.Reset();
+        const ULONG left = plugin_.Detach()->Release();
+        transcript_.Note(Format("Release -> %lu", static_cast<unsigned long>(left)));
+        if (left != 0) imbalances_.push_back("the plug-in object");
+    }
+    graphs_.clear();
+    for (const auto& tuner : tuners_) {
+        const sim::SimTunerFilter& filter = tuner->filter;
+        if (filter.RefCount() != 0 || filter.OutstandingReferences() != 0) {
+            imbalances_.push_back(Format("%s: %ld on the filter, %ld on its pins and driver",
+                                         filter.Name().c_str(),
+                                         static_cast<long>(filter.RefCount()),
+                                         static_cast<long>(filter.OutstandingReferences())));
+        }
+    }
+    if (imbalances_.empty()) {
+        transcript_.Note("references: every simulated object is back where it started");
+    } else {
+        for (const std::string& imbalance : imbalances_) {
+            transcript_.Note("references left: " + imbalance);
+        }
+    }
+    transcript_.Note("simulated time " + FormatSeconds(dish_.Now()) + ", " + DishSummary());
+
+    WriteZapSummary(transcript_, zaps_);
+    PrintFile("MotorPosition.ini", "MotorPosition.ini");
+    PrintFile("Plugins\\plugins.ini", "Plugins\\plugins.ini");
+
+    if (!options_.svgPath.empty()) {
+        std::ofstream svg(options_.svgPath, std::ios::binary | std::ios::trunc);
+        svg << TimelineSvg(dish_.Motions(), dish_.Messages(), marks_, dish_.Now());
+        transcript_.Out() << "\npicture written to " << options_.svgPath << "\n";
+    }
+    return imbalances_.empty();
+}
+
+}  // namespace hostsim

@@ -1,0 +1,95 @@
+// The host's side of a run: loads the plug-in, builds Wine's filter graph
+// with the simulated tuner, plays the scenario's steps as host calls and
+// reports every call, every block and what the dish made of it.
+#pragma once
+
+#include <windows.h>
+#include <strmif.h>
+#include <wrl/client.h>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DishModel.h"
+#include "PluginLibrary.h"
+#include "Scenario.h"
+#include "SimTuner.h"
+#include "SvgWriter.h"
+#include "Transcript.h"
+#include "UsalsAngle.h"
+#include "ZapSummary.h"
+
+namespace hostsim {
+
+struct SessionOptions {
+    std::string pluginPath;  // full path of the plug-in DLL
+    std::string dataFolder;  // where the plug-in keeps its files
+    std::string svgPath;     // "" for no picture
+};
+
+class HostSession {
+public:
+    HostSession(const SessionOptions& options, Transcript& transcript);
+    ~HostSession();
+    HostSession(const HostSession&) = delete;
+    HostSession& operator=(const HostSession&) = delete;
+
+    // Loads and creates the plug-in, names and registers it, attaches the
+    // graph. False when there is no plug-in to play against.
+    bool Start();
+    void Play(const Step& step);
+    // Lets go of the plug-in and the graphs, then prints the zap summary and
+    // the files. False when a simulated object was left with references.
+    bool Finish();
+
+    const sim::DishModel& Dish() const { return dish_; }
+    const std::vector<ZapRecord>& Zaps() const { return zaps_; }
+
+private:
+    struct Tuner;
+    class Request;
+
+    // Blocks and refusals the drivers saw since the last call, in order.
+    // mirror: the resending host's dish gets the same blocks.
+    void ReportDriver(std::vector<BlockReport>* reports = nullptr, bool mirror = true);
+    static void OnBlock(void* context, const TunerExtBlock& block);
+
+    bool Attach(GraphKind kind);
+    void Tune(const Step& step);
+    void PlayResending(const Step& step, const std::vector<BlockReport>& reports, ZapCost& cost);
+    void Positioner(ULONG command, BYTE first, BYTE second);
+    void GotoX(const Step& step);
+    void List();
+    void SettleDishes();
+
+    std::string Where(const sim::DishAnswer& answer) const;
+    std::string SatelliteAt(double angle) const;
+    std::string DishSummary() const;
+    void PrintFile(const std::string& title, const std::string& relative);
+
+    SessionOptions options_;
+    Transcript& transcript_;
+    std::unique_ptr<sim::PluginLibrary> library_;
+    Microsoft::WRL::ComPtr<IBDAPlugin> plugin_;
+    Microsoft::WRL::ComPtr<IDiseqcControl> diseqc_;
+
+    // Filters outlive the graphs that hold them.
+    std::vector<std::unique_ptr<Tuner>> tuners_;
+    std::vector<Microsoft::WRL::ComPtr<IFilterGraph>> graphs_;
+    std::map<std::string, HRESULT> driverFailures_;
+
+    sim::DishModel dish_;
+    sim::DishModel resending_;  // the same dish, driven by a host that resends everything
+    std::vector<sim::DishAnswer> pending_;  // answers of accepted blocks not yet reported
+    bool hasSite_ = false;
+    Site site_;
+    std::map<std::string, double> satellites_;
+    std::map<int, std::string> lnbs_;
+    std::vector<ZapRecord> zaps_;
+    std::vector<ZapMark> marks_;
+    std::vector<std::string> imbalances_;
+};
+
+}  // namespace hostsim

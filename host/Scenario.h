@@ -1,0 +1,120 @@
+// A channel-zap scenario: a text file of steps, one a line. '#' starts a
+// comment, double quotes keep spaces in a name, <null> stands for a null
+// pointer where the host could pass one.
+//
+// Equipment and session (no plug-in call):
+//   site LATITUDE LONGITUDE         e.g. "site 52.4N 4.9E" (or signed degrees)
+//   dish speed DEG_PER_S | dish angle DEG | dish step DEG_PER_STEP
+//   satellite NAME LONGITUDE        names a satellite for gotox and the answers
+//   lnb PORT NAME                   what hangs on a switch port (0..3)
+//   defaults KEY=VALUE...           tune values that later tunes need not repeat
+//   driver fail Get|QuerySupported RESULT  /  driver ok [METHOD]
+//   wait SECONDS                    simulated time passes
+// Host calls:
+//   name TEXT | register | attach [tuner|notuner|nodriver] | detach
+//   tune FREQUENCY SYMBOLRATE H|V|L|R|N [low= high= switch= index= motor=
+//        label= locator=dvbs|plain|none properties=yes|none without=NAME]
+//   tune <null>
+//   setswitch TYPE VALUE | raw HEX... | raw <null>
+//   reset | halt | drive east N | drive west N | limits off | limit east
+//   store slot N | goto slot N | goto angle HH LL | positioner COMMAND [P1 [P2]]
+//   gotox LONGITUDE|SATELLITE       goto angle computed for the site
+//   store NAME | goto NAME | goto position N | find NAME | list | capability
+#pragma once
+
+#include <windows.h>
+#include <tuner.h>
+
+#include <string>
+#include <vector>
+
+namespace hostsim {
+
+enum class Op {
+    // Equipment and session
+    Site,
+    DishSpeed,
+    DishAngle,
+    DishStep,
+    Satellite,
+    Lnb,
+    DriverFail,
+    DriverOk,
+    Wait,
+    // Host calls
+    Name,
+    Register,
+    Attach,
+    Detach,
+    Tune,
+    SetSwitch,
+    Raw,
+    Positioner,
+    GotoX,
+    Store,
+    Goto,
+    GotoPosition,
+    Find,
+    List,
+    Capability,
+};
+
+// The graph a step attaches.
+enum class GraphKind { WithTuner, WithoutTuner, TunerWithoutDriver };
+enum class LocatorKind { Satellite, Plain, None };
+
+// What a tune request carries.
+struct TuneValues {
+    LONG frequency = 0;
+    LONG symbolRate = 0;
+    Polarisation polarisation = BDA_POLARISATION_NOT_SET;
+    LONG lowFrequency = 9750000;
+    LONG highFrequency = 10600000;
+    LONG switchType = 0;
+    LONG lnbIndex = 0;
+    LONG motorPosition = 0;
+};
+
+struct Step {
+    int line = 0;
+    std::string text;  // the line as written, without comment
+    Op op = Op::Wait;
+
+    std::string name;  // names, the driver method, the tune label
+    bool nullName = false;
+    double number = 0;   // degrees, seconds, the gotox longitude
+    double number2 = 0;  // the site's longitude
+    LONG value1 = 0;     // setswitch type, positioner command, port, position number
+    LONG value2 = 0;     // setswitch value, first parameter
+    LONG value3 = 0;     // second parameter
+    std::vector<BYTE> bytes;
+    HRESULT result = S_OK;
+
+    GraphKind graph = GraphKind::WithTuner;
+    TuneValues tune;
+    LocatorKind locator = LocatorKind::Satellite;
+    bool withProperties = true;
+    std::vector<std::string> without;  // properties the host leaves out
+};
+
+struct Scenario {
+    std::string fileName;
+    std::vector<Step> steps;
+};
+
+struct ScenarioError {
+    std::string fileName;
+    int line = 0;  // 0: the file as a whole
+    std::string message;
+    // "file:line: message"
+    std::string Text() const;
+};
+
+bool ParseScenario(const std::string& text, const std::string& fileName, Scenario& scenario,
+                   ScenarioError& error);
+bool LoadScenario(const std::string& path, Scenario& scenario, ScenarioError& error);
+
+// "H", "V", "L", "R", "N" (not set) and "-" (not defined).
+const char* PolarisationName(Polarisation polarisation);
+
+}  // namespace hostsim

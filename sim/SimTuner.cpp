@@ -1,0 +1,568 @@
+#include "SimTuner.h"
+
+#include <vfwmsgs.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace sim {
+
+namespace {
+
+// A class id for the simulated filter, so GetClassID has something to say.
+constexpr CLSID kCLSID_SimTunerFilter = {
+    0x5E1D7A41, 0x2B7C, 0x4C6A, {0x9A, 0x21, 0x3F, 0x64, 0x0B, 0x8E, 0x17, 0xC2}};
+
+constexpr DWORD kNoOutPointer = 0xFFFFFFFF;
+
+std::string NameOfPin(const std::string& filter, size_t index) {
+    return filter + ".Pin" + std::to_string(index);
+}
+
+// A CoTaskMem copy of text, as IPin::QueryId hands it out.
+LPWSTR TaskMemCopy(const std::wstring& text) {
+    const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    auto copy = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    if (copy) memcpy(copy, text.c_str(), bytes);
+    return copy;
+}
+
+void CopyName(WCHAR* target, size_t capacity, const std::wstring& name) {
+    const size_t length = std::min(name.size(), capacity - 1);
+    memcpy(target, name.data(), length * sizeof(WCHAR));
+    target[length] = L'\0';
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// SimDriver
+// ---------------------------------------------------------------------------
+
+SimDriver::SimDriver(std::string name) : FakeObject(std::move(name)) {}
+
+HRESULT STDMETHODCALLTYPE SimDriver::QueryInterface(REFIID iid, void** result) {
+    return QueryTable(iid, result, {{&IID_IKsPropertySet, static_cast<IKsPropertySet*>(this)}});
+}
+
+HRESULT SimDriver::CheckGet(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
+                            DWORD dataSize) const {
+    if (!IsEqualGUID(set, KSPROPSETID_TunerExt)) return E_PROP_SET_UNSUPPORTED;
+    if (id != 0) return E_PROP_ID_UNSUPPORTED;
+    if (!instance || !data) return E_POINTER;
+    if (instanceSize != sizeof(TunerExtBlock) || dataSize != sizeof(TunerExtBlock)) {
+        return E_INVALIDARG;
+    }
+    // The driver reads the request from the instance data and answers into
+    // the property data: the card's driver insists that both are the block.
+    if (instance != data) return E_INVALIDARG;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimDriver::Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
+                                         LPVOID data, DWORD dataSize, DWORD* returned) {
+    const Injection injection = Enter("Get");
+    DriverCall call;
+    call.kind = DriverCall::Kind::Get;
+    call.set = set;
+    call.id = id;
+    call.instanceSize = instanceSize;
+    call.dataSize = dataSize;
+    call.sameBlock = instance != nullptr && instance == data;
+    call.returnedPreset = returned ? *returned : kNoOutPointer;
+    if (instance) {
+        // Never read past a block, whatever size the caller claims.
+        const BYTE* bytes = static_cast<const BYTE*>(instance);
+        call.block.assign(bytes, bytes + std::min<DWORD>(instanceSize, sizeof(TunerExtBlock)));
+    }
+
+    HRESULT result = injection.result;
+    if (SUCCEEDED(result)) result = CheckGet(set, id, instance, instanceSize, data, dataSize);
+    if (SUCCEEDED(result) && returned) *returned = dataSize;
+    call.result = result;
+
+    void (*listener)(void*, const TunerExtBlock&) = nullptr;
+    void* context = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(callsLock_);
+        calls_.push_back(call);
+        listener = listener_;
+        context = listenerContext_;
+    }
+    if (SUCCEEDED(result) && listener) {
+        TunerExtBlock block;
+        memcpy(&block, call.block.data(), sizeof block);
+        listener(context, block);
+    }
+    return result;
+}
+
+HRESULT STDMETHODCALLTYPE SimDriver::QuerySupported(REFGUID set, DWORD id, DWORD* support) {
+    const Injection injection = Enter("QuerySupported");
+    DriverCall call;
+    call.kind = DriverCall::Kind::QuerySupported;
+    call.set = set;
+    call.id = id;
+    call.supportPreset = support ? *support : kNoOutPointer;
+
+    HRESULT result = injection.result;
+    if (SUCCEEDED(result)) {
+        if (!IsEqualGUID(set, KSPROPSETID_TunerExt)) {
+            result = E_PROP_SET_UNSUPPORTED;
+        } else if (id != 0) {
+            result = E_PROP_ID_UNSUPPORTED;
+        } else if (!support) {
+            result = E_POINTER;
+        } else {
+            *support = support_;
+        }
+    }
+    call.result = result;
+    std::lock_guard<std::mutex> guard(callsLock_);
+    calls_.push_back(call);
+    return result;
+}
+
+// The card's driver takes every request through Get; Set is refused and
+// recorded so that a test sees any attempt.
+HRESULT STDMETHODCALLTYPE SimDriver::Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
+                                         LPVOID data, DWORD dataSize) {
+    const Injection injection = Enter("Set");
+    DriverCall call;
+    call.kind = DriverCall::Kind::Set;
+    call.set = set;
+    call.id = id;
+    call.instanceSize = instanceSize;
+    call.dataSize = dataSize;
+    call.sameBlock = instance != nullptr && instance == data;
+    if (instance) {
+        const BYTE* bytes = static_cast<const BYTE*>(instance);
+        call.block.assign(bytes, bytes + std::min<DWORD>(instanceSize, sizeof(TunerExtBlock)));
+    }
+    call.result = FAILED(injection.result) ? injection.result : E_PROP_ID_UNSUPPORTED;
+    std::lock_guard<std::mutex> guard(callsLock_);
+    calls_.push_back(call);
+    return call.result;
+}
+
+std::vector<DriverCall> SimDriver::Calls() const {
+    std::lock_guard<std::mutex> guard(callsLock_);
+    return calls_;
+}
+
+std::vector<TunerExtBlock> SimDriver::SentBlocks() const {
+    std::vector<TunerExtBlock> blocks;
+    for (const DriverCall& call : Calls()) {
+        if (call.kind != DriverCall::Kind::Get || FAILED(call.result)) continue;
+        TunerExtBlock block;
+        memcpy(&block, call.block.data(), sizeof block);
+        blocks.push_back(block);
+    }
+    return blocks;
+}
+
+std::vector<std::vector<BYTE>> SimDriver::OfferedBytes() const {
+    std::vector<std::vector<BYTE>> offered;
+    for (const DriverCall& call : Calls()) {
+        if (call.kind == DriverCall::Kind::Get) offered.push_back(call.block);
+    }
+    return offered;
+}
+
+void SimDriver::ClearCalls() {
+    std::lock_guard<std::mutex> guard(callsLock_);
+    calls_.clear();
+}
+
+void SimDriver::SetListener(void (*listener)(void* context, const TunerExtBlock& block),
+                            void* context) {
+    std::lock_guard<std::mutex> guard(callsLock_);
+    listener_ = listener;
+    listenerContext_ = context;
+}
+
+// ---------------------------------------------------------------------------
+// SimPin
+// ---------------------------------------------------------------------------
+
+SimPin::SimPin(SimTunerFilter& filter, const PinSpec& spec, std::string name)
+    : FakeObject(name), filter_(filter), spec_(spec), driver_(name + ".Driver") {}
+
+HRESULT STDMETHODCALLTYPE SimPin::QueryInterface(REFIID iid, void** result) {
+    if (!IsEqualGUID(iid, IID_IKsPropertySet)) {
+        return QueryTable(iid, result, {{&IID_IPin, static_cast<IPin*>(this)}});
+    }
+    if (!result) return E_POINTER;
+    *result = nullptr;
+    SIM_ENTER("QueryInterface");
+    if (SIM_NULL_OUT()) return S_OK;
+    if (!spec_.hasDriver) return E_NOINTERFACE;
+    driver_.AddRef();
+    *result = static_cast<IKsPropertySet*>(&driver_);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::Connect(IPin*, const AM_MEDIA_TYPE*) {
+    SIM_ENTER("Connect");
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::ReceiveConnection(IPin*, const AM_MEDIA_TYPE*) {
+    SIM_ENTER("ReceiveConnection");
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::Disconnect() {
+    SIM_ENTER("Disconnect");
+    return S_FALSE;  // never connected
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::ConnectedTo(IPin** pin) {
+    if (pin) *pin = nullptr;
+    SIM_ENTER("ConnectedTo");
+    return pin ? VFW_E_NOT_CONNECTED : E_POINTER;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::ConnectionMediaType(AM_MEDIA_TYPE*) {
+    SIM_ENTER("ConnectionMediaType");
+    return VFW_E_NOT_CONNECTED;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::QueryPinInfo(PIN_INFO* info) {
+    SIM_ENTER("QueryPinInfo");
+    if (!info) return E_POINTER;
+    info->pFilter = &filter_;
+    filter_.AddRef();
+    info->dir = spec_.direction;
+    CopyName(info->achName, MAX_PIN_NAME, spec_.name);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::QueryDirection(PIN_DIRECTION* direction) {
+    SIM_ENTER("QueryDirection");
+    if (!direction) return E_POINTER;
+    *direction = spec_.direction;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::QueryId(LPWSTR* id) {
+    if (id) *id = nullptr;
+    SIM_ENTER("QueryId");
+    if (!id) return E_POINTER;
+    *id = TaskMemCopy(spec_.name);
+    return *id ? S_OK : E_OUTOFMEMORY;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::QueryAccept(const AM_MEDIA_TYPE*) {
+    SIM_ENTER("QueryAccept");
+    return S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::EnumMediaTypes(IEnumMediaTypes** types) {
+    if (types) *types = nullptr;
+    SIM_ENTER("EnumMediaTypes");
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::QueryInternalConnections(IPin**, ULONG*) {
+    SIM_ENTER("QueryInternalConnections");
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::EndOfStream() {
+    SIM_ENTER("EndOfStream");
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::BeginFlush() {
+    SIM_ENTER("BeginFlush");
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::EndFlush() {
+    SIM_ENTER("EndFlush");
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimPin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) {
+    SIM_ENTER("NewSegment");
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// SimPinEnumerator
+// ---------------------------------------------------------------------------
+
+SimPinEnumerator::SimPinEnumerator(SimTunerFilter& filter, std::string name, size_t position)
+    : FakeObject(std::move(name)), filter_(filter), position_(position) {}
+
+HRESULT STDMETHODCALLTYPE SimPinEnumerator::QueryInterface(REFIID iid, void** result) {
+    return QueryTable(iid, result, {{&IID_IEnumPins, static_cast<IEnumPins*>(this)}});
+}
+
+HRESULT STDMETHODCALLTYPE SimPinEnumerator::Next(ULONG count, IPin** pins, ULONG* fetched) {
+    if (fetched) *fetched = 0;
+    SIM_ENTER("Next");
+    if (!pins) return E_POINTER;
+    if (count > 1 && !fetched) return E_INVALIDARG;
+    if (SIM_NULL_OUT()) {
+        for (ULONG i = 0; i < count; ++i) pins[i] = nullptr;
+        return S_OK;
+    }
+    ULONG handed = 0;
+    while (handed < count && position_ < filter_.pins_.size()) {
+        SimPin* pin = filter_.pins_[position_++].get();
+        pin->AddRef();
+        pins[handed++] = pin;
+    }
+    if (fetched) *fetched = handed;
+    if (handed == count) return S_OK;
+    // The end of the list: S_FALSE, or the failure the test asked for.
+    return filter_.enumeratorEnd_;
+}
+
+HRESULT STDMETHODCALLTYPE SimPinEnumerator::Skip(ULONG count) {
+    SIM_ENTER("Skip");
+    const size_t left = filter_.pins_.size() - std::min(position_, filter_.pins_.size());
+    position_ += std::min<size_t>(count, left);
+    return count <= left ? S_OK : S_FALSE;
+}
+
+HRESULT STDMETHODCALLTYPE SimPinEnumerator::Reset() {
+    SIM_ENTER("Reset");
+    position_ = 0;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimPinEnumerator::Clone(IEnumPins** copy) {
+    if (copy) *copy = nullptr;
+    SIM_ENTER("Clone");
+    if (!copy) return E_POINTER;
+    SimPinEnumerator* clone = filter_.NewEnumerator(position_);
+    clone->AddRef();
+    *copy = clone;
+    return S_OK;
+}
+
+// ---------------------------------------------------------------------------
+// SimTunerFilter
+// ---------------------------------------------------------------------------
+
+SimTunerFilter::SimTunerFilter() : SimTunerFilter(std::vector<PinSpec>{PinSpec{}}) {}
+
+SimTunerFilter::SimTunerFilter(const std::vector<PinSpec>& pins, std::string name)
+    : FakeObject(std::move(name)) {
+    for (size_t i = 0; i < pins.size(); ++i) {
+        pins_.push_back(std::make_unique<SimPin>(*this, pins[i], NameOfPin(Name(), i)));
+    }
+}
+
+SimTunerFilter::~SimTunerFilter() = default;
+
+SimPinEnumerator* SimTunerFilter::NewEnumerator(size_t position) {
+    std::lock_guard<std::mutex> guard(enumeratorsLock_);
+    const std::string name = Name() + ".Enum" + std::to_string(enumerators_.size());
+    enumerators_.push_back(std::make_unique<SimPinEnumerator>(*this, name, position));
+    return enumerators_.back().get();
+}
+
+HRESULT STDMETHODCALLTYPE SimTunerFilter::QueryInterface(REFIID iid, void** result) {
+    IBaseFilter* self = this;
+    return QueryTable(iid, result,
+                      {{&IID_IBaseFilter, self}, {&IID_IMediaFilter, self}, {&IID_IPersist, self}});
+}
+
+HRESULT STDMETHODCALLTYPE SimTunerFilter::GetClassID(CLSID* id) {
+    SIM_ENTER("GetClassID");
+    if (!id) return E_POINTER;
+    *id = kCLSID_SimTunerFilter;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimTunerFilter::Stop() {
+    SIM_ENTER("Stop");
+    state_ = State_Stopped;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimTunerFilter::Pause() {
+    SIM_ENTER("Pause");
+    state_ = State_Paused;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimTunerFilter::Run(REFERENCE_TIME) {
+    SIM_ENTER("Run");
+    state_ = State_Running;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimTunerFilter::GetState(DWORD, FILTER_STATE* state) {
+    SIM_ENTER("GetState");
+    if (!state) return E_POINTER;
+    *state = state_;
+    return S_OK;
+}
+
+// The tuner keeps no clock: it has no stream to time.
+HRESULT STDMETHODCALLTYPE SimTunerFilter::SetSyncSource(IReferenceClock*) {
+    SIM_ENTER("SetSyncSource");
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimTunerFilter::GetSyncSource(IReferenceClock** clock) {
+    if (clock) *clock = nullptr;
+    SIM_ENTER("GetSyncSource");
+    return clock ? S_OK : E_POINTER;
+}
+
+HRESULT STDMETHODCALLTYPE SimTunerFilter::EnumPins(IEnumPins** pins) {
+    if (pins) *pins = nullptr;
+    SIM_ENTER("EnumPins");
+    if (!pins) return E_POINTER;
+    if (SIM_NULL_OUT()) return S_OK;
+    SimPinEnumerator* enumerator = NewEnumerator(0);
+    enumerator->AddRef();
+    *pins = enumerator;
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimTunerFilter::FindPin(LPCWSTR id, IPin** pin) {
+    if (pin) *pin = nullptr;
+    SIM_ENTER("FindPin");
+    if (!id || !pin) return E_POINTER;
+    for (const auto& candidate : pins_) {
+        if (candidate->Spec().name == id) {
+            candidate->AddRef();
+            *pin = candidate.get();
+            return S_OK;
+        }
+    }
+    return VFW_E_NOT_FOUND;
+}
+
+HRESULT STDMETHODCALLTYPE SimTunerFilter::QueryFilterInfo(FILTER_INFO* info) {
+    SIM_ENTER("QueryFilterInfo");
+    if (!info) return E_POINTER;
+    CopyName(info->achName, MAX_FILTER_NAME, joinedName_);
+    info->pGraph = graph_;
+    if (graph_) graph_->AddRef();
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimTunerFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
+    SIM_ENTER("JoinFilterGraph");
+    graph_ = graph;
+    joinedName_ = name ? name : L"";
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE SimTunerFilter::QueryVendorInfo(LPWSTR* info) {
+    if (info) *info = nullptr;
+    SIM_ENTER("QueryVendorInfo");
+    return E_NOTIMPL;
+}
+
+SimDriver& SimTunerFilter::Driver() {
+    for (const auto& pin : pins_) {
+        if (pin->Spec().hasDriver) return pin->Driver();
+    }
+    return pins_.front()->Driver();
+}
+
+LONG SimTunerFilter::OutstandingReferences() const {
+    LONG held = 0;
+    for (const auto& pin : pins_) held += pin->RefCount() + pin->Driver().RefCount();
+    std::lock_guard<std::mutex> guard(enumeratorsLock_);
+    for (const auto& enumerator : enumerators_) held += enumerator->RefCount();
+    return held;
+}
+
+// ---------------------------------------------------------------------------
+// FakeGraph
+// ---------------------------------------------------------------------------
+
+FakeGraph::FakeGraph(std::string name) : FakeObject(std::move(name)) {}
+
+FakeGraph::~FakeGraph() { Clear(); }
+
+HRESULT STDMETHODCALLTYPE FakeGraph::QueryInterface(REFIID iid, void** result) {
+    return QueryTable(iid, result, {{&IID_IFilterGraph, static_cast<IFilterGraph*>(this)}});
+}
+
+HRESULT STDMETHODCALLTYPE FakeGraph::AddFilter(IBaseFilter* filter, LPCWSTR name) {
+    SIM_ENTER("AddFilter");
+    if (!filter) return E_POINTER;
+    const std::wstring joined = name ? name : L"";
+    for (const Entry& entry : filters_) {
+        if (entry.name == joined) return VFW_E_DUPLICATE_NAME;
+    }
+    const HRESULT joinedGraph = filter->JoinFilterGraph(this, joined.c_str());
+    if (FAILED(joinedGraph)) return joinedGraph;
+    filter->AddRef();
+    filters_.push_back({filter, joined});
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE FakeGraph::RemoveFilter(IBaseFilter* filter) {
+    SIM_ENTER("RemoveFilter");
+    for (auto entry = filters_.begin(); entry != filters_.end(); ++entry) {
+        if (entry->filter != filter) continue;
+        filters_.erase(entry);
+        filter->JoinFilterGraph(nullptr, nullptr);
+        filter->Release();
+        return S_OK;
+    }
+    return VFW_E_NOT_FOUND;
+}
+
+HRESULT STDMETHODCALLTYPE FakeGraph::EnumFilters(IEnumFilters** filters) {
+    if (filters) *filters = nullptr;
+    SIM_ENTER("EnumFilters");
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE FakeGraph::FindFilterByName(LPCWSTR name, IBaseFilter** filter) {
+    if (filter) *filter = nullptr;
+    SIM_ENTER("FindFilterByName");
+    if (!name || !filter) return E_POINTER;
+    if (SIM_NULL_OUT()) return S_OK;
+    for (const Entry& entry : filters_) {
+        if (entry.name != name) continue;
+        entry.filter->AddRef();
+        *filter = entry.filter;
+        return S_OK;
+    }
+    return VFW_E_NOT_FOUND;
+}
+
+HRESULT STDMETHODCALLTYPE FakeGraph::ConnectDirect(IPin*, IPin*, const AM_MEDIA_TYPE*) {
+    SIM_ENTER("ConnectDirect");
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE FakeGraph::Reconnect(IPin*) {
+    SIM_ENTER("Reconnect");
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE FakeGraph::Disconnect(IPin*) {
+    SIM_ENTER("Disconnect");
+    return E_NOTIMPL;
+}
+
+HRESULT STDMETHODCALLTYPE FakeGraph::SetDefaultSyncSource() {
+    SIM_ENTER("SetDefaultSyncSource");
+    return S_OK;
+}
+
+void FakeGraph::Clear() {
+    std::vector<Entry> dropped;
+    dropped.swap(filters_);
+    for (const Entry& entry : dropped) {
+        entry.filter->JoinFilterGraph(nullptr, nullptr);
+        entry.filter->Release();
+    }
+}
+
+}  // namespace sim

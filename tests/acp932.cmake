@@ -1,0 +1,34 @@
+# Runs a test program again with the double-byte ANSI code page 932, where
+# the second byte of a character can be 0x5C, the backslash. Wine takes the
+# code page from the locale's name (LC_ALL), and it can only name files in
+# that code page when the C library knows the locale too, so the build makes
+# a ja_JP.UTF-8 locale of its own (LOCPATH; Debian's "locales" package has
+# its sources). Tests that only mean something there skip themselves when
+# GetACP() != 932.
+include_guard(GLOBAL)
+
+find_program(SATTUNER_LOCALEDEF localedef REQUIRED)
+set(SATTUNER_ACP932_LOCPATH ${CMAKE_BINARY_DIR}/locale)
+add_custom_command(
+    OUTPUT ${SATTUNER_ACP932_LOCPATH}/ja_JP.UTF-8/LC_CTYPE
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SATTUNER_ACP932_LOCPATH}
+    COMMAND ${SATTUNER_LOCALEDEF} -i ja_JP -f UTF-8 ${SATTUNER_ACP932_LOCPATH}/ja_JP.UTF-8
+    COMMENT "Making the ja_JP.UTF-8 locale for the code page 932 runs"
+    VERBATIM)
+add_custom_target(acp932_locale ALL DEPENDS ${SATTUNER_ACP932_LOCPATH}/ja_JP.UTF-8/LC_CTYPE)
+
+# The ENVIRONMENT entries that put a Wine program under ACP 932, for tests
+# registered by hand; add a dependency on acp932_locale to such a program.
+set(SATTUNER_ACP932_ENVIRONMENT "LC_ALL=ja_JP.UTF-8" "LOCPATH=${SATTUNER_ACP932_LOCPATH}")
+
+# sattuner_add_acp932_test(TARGET [NAME name] [ARGS args...])
+#   registers "<name>" (default "<TARGET>_acp932"): TARGET run under ACP 932.
+function(sattuner_add_acp932_test target)
+    cmake_parse_arguments(PARSE_ARGV 1 acp "" "NAME" "ARGS")
+    if(NOT acp_NAME)
+        set(acp_NAME ${target}_acp932)
+    endif()
+    add_test(NAME ${acp_NAME} COMMAND ${target} ${acp_ARGS})
+    set_tests_properties(${acp_NAME} PROPERTIES ENVIRONMENT "${SATTUNER_ACP932_ENVIRONMENT}")
+    add_dependencies(${target} acp932_locale)
+endfunction()

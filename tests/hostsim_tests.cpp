@@ -1,0 +1,619 @@
+// The host simulator: the USALS bytes against worked values, the dish model's
+// answers and bus times, the scenario parser's errors, and the shipped
+// scenarios played against the built plug-in, checked in their transcripts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "DishModel.h"
+#include "HostSimProgram.h"
+#include "PluginHost.h"
+#include "Scenario.h"
+#include "TestDataFolder.h"
+#include "UsalsAngle.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// USALS
+// ---------------------------------------------------------------------------
+
+struct UsalsCase {
+    const char* what;
+    double latitude;
+    double longitude;
+    double satellite;
+    BYTE first;
+    BYTE second;
+};
+
+// Worked by hand with tan h = sin d / (cos d - cos lat * R/r), R/r = 6378/42164
+// = 0.15127, d = satellite longitude - site longitude, east positive; the
+// bytes are E (east) or D (west), then round(|h| * 16) in twelve bits.
+const UsalsCase kUsalsCases[] = {
+    // d = 0: h = 0 -> 0 sixteenths -> E0 00.
+    {"on the site's meridian", 52.37, 4.90, 4.90, 0xE0, 0x00},
+    // d = 14.3: sin 0.24700, cos 0.96902, cos 52.37 * R/r = 0.09236;
+    // tan h = 0.24700 / 0.87666 = 0.28175, h = 15.735 -> 251.8 -> 252 = 0x0FC.
+    {"Astra 19.2E from Amsterdam", 52.37, 4.90, 19.2, 0xE0, 0xFC},
+    // d = -5.7: sin -0.09932, cos 0.99506; tan h = -0.09932 / 0.90270 =
+    // -0.11003, h = -6.279 -> 100.5 -> 100 = 0x064, west.
+    {"Thor 0.8W from Amsterdam", 52.37, 4.90, -0.8, 0xD0, 0x64},
+    // Equator, d = -45: sin -0.70711, cos 0.70711, cos 0 * R/r = 0.15127;
+    // tan h = -0.70711 / 0.55584 = -1.27214, h = -51.830 -> 829.3 -> 0x33D.
+    {"45 degrees west from the equator", 0, 0, -45, 0xD3, 0x3D},
+    // 60N, d = 60: sin 0.86603, cos 0.5, cos 60 * R/r = 0.07563;
+    // tan h = 0.86603 / 0.42437 = 2.04075, h = 63.894 -> 1022.3 -> 0x3FE.
+    {"60 degrees east from 60N", 60, 0, 60, 0xE3, 0xFE},
+};
+
+TEST(Usals, GotoAngleBytesMatchWorkedValues) {
+    for (const UsalsCase& c : kUsalsCases) {
+        const hostsim::Site site{c.latitude, c.longitude};
+        const auto bytes = hostsim::GotoAngleBytes(hostsim::MotorAngle(site, c.satellite));
+        EXPECT_EQ(bytes[0], c.first) << c.what;
+        EXPECT_EQ(bytes[1], c.second) << c.what;
+    }
+}
+
+// Visible while cos lat * cos d > R/r = 0.15127.
+TEST(Usals, SatellitesBelowTheHorizonAreNotVisible) {
+    EXPECT_TRUE(hostsim::SatelliteVisible({0, 0}, 80));    // cos 80 = 0.174
+    EXPECT_FALSE(hostsim::SatelliteVisible({0, 0}, 85));   // cos 85 = 0.087
+    EXPECT_TRUE(hostsim::SatelliteVisible({80, 0}, 0));    // cos 80 = 0.174
+    EXPECT_FALSE(hostsim::SatelliteVisible({80, 0}, 30));  // 0.174 * 0.866 = 0.150
+}
+
+// ---------------------------------------------------------------------------
+// The dish model
+// ---------------------------------------------------------------------------
+
+TunerExtBlock Message(std::initializer_list<BYTE> bytes) {
+    TunerExtBlock block = {};
+    std::copy(bytes.begin(), bytes.end(), block.message);
+    block.messageLength = static_cast<BYTE>(bytes.size());
+    block.command = TUNEREXT_CMD_DISEQC;
+    return block;
+}
+
+TEST(DishModel, BusTimeIs13AndAHalfMsPerByteAnd15MsSilence) {
+    sim::DishModel dish;
+    TunerExtBlock value = {};
+    value.command = TUNEREXT_CMD_VALUE;
+    value.value = 1;
+    TunerExtBlock selector = {};
+    selector.command = TUNEREXT_CMD_SWITCH;
+    selector.selector2 = 2;
+    const struct {
+        TunerExtBlock block;
+        double busMs;
+    } cases[] = {
+        {Message({0xE0, 0x31, 0x60}), 55.5},
+        {Message({0xE0, 0x10, 0x38, 0xF4}), 69.0},
+        {Message({0xE0, 0x31, 0x6E, 0xE0, 0x00}), 82.5},  // to 0: the dish stays
+        {value, 0},  // the driver's own business: nothing on the cable
+        {selector, 0},
+    };
+    double clockMs = 0;
+    for (const auto& c : cases) {
+        const sim::DishAnswer answer = dish.Accept(c.block);
+        EXPECT_NEAR(answer.busSeconds * 1000, c.busMs, 1e-9) << answer.effect;
+        EXPECT_NEAR(answer.busStart * 1000, clockMs, 1e-9);
+        clockMs += c.busMs;
+        dish.Settle();
+        EXPECT_NEAR(dish.Now() * 1000, clockMs, 1e-6);
+    }
+    EXPECT_EQ(dish.Messages().size(), 3u);
+}
+
+TEST(DishModel, GotoStoredSlotTurnsAtTheSetSpeed) {
+    sim::DishModel dish;
+    dish.SetAngle(10);
+    dish.Accept(Message({0xE0, 0x31, 0x6A, 0x03}));  // store slot 3
+    dish.SetAngle(-8);
+    const sim::DishAnswer empty = dish.Accept(Message({0xE0, 0x31, 0x6B, 0x09}));
+    EXPECT_FALSE(empty.turns);  // slot 9 holds nothing
+    const sim::DishAnswer answer = dish.Accept(Message({0xE0, 0x31, 0x6B, 0x03}));
+    ASSERT_TRUE(answer.turns);
+    EXPECT_DOUBLE_EQ(answer.fromAngle, -8);
+    EXPECT_DOUBLE_EQ(answer.toAngle, 10);
+    EXPECT_NEAR(answer.turnSeconds, 18 / 1.8, 1e-9);
+    const double arrival = dish.Now() + 10;
+    EXPECT_TRUE(dish.Moving());
+    dish.Settle();
+    EXPECT_NEAR(dish.Now(), arrival, 1e-9);
+    EXPECT_DOUBLE_EQ(dish.Angle(), 10);
+
+    dish.SetSpeed(3.6);  // twice as fast back to slot 0, the reference
+    EXPECT_NEAR(dish.Accept(Message({0xE0, 0x31, 0x6B, 0x00})).turnSeconds, 10 / 3.6, 1e-9);
+}
+
+TEST(DishModel, GotoAngleReadsDirectionNibbleAndSixteenths) {
+    const struct {
+        BYTE first, second;
+        bool turns;
+        double angle;
+    } cases[] = {
+        {0xE0, 0xFC, true, 15.75},     // 252 / 16
+        {0xD0, 0x64, true, -6.25},     // 100 / 16, west
+        {0xE3, 0xFE, true, 63.875},    // 1022 / 16
+        {0xD3, 0x3D, true, -51.8125},  // 829 / 16
+        {0xA0, 0x10, false, 0},        // no direction: ignored
+    };
+    for (const auto& c : cases) {
+        sim::DishModel dish;
+        const sim::DishAnswer answer = dish.Accept(Message({0xE0, 0x31, 0x6E, c.first, c.second}));
+        EXPECT_EQ(answer.turns, c.turns) << answer.effect;
+        dish.Settle();
+        EXPECT_DOUBLE_EQ(dish.Angle(), c.angle) << answer.effect;
+    }
+}
+
+TEST(DishModel, SoftLimitsHoldTheDishUntilSwitchedOff) {
+    sim::DishModel dish;
+    dish.SetAngle(5);
+    dish.Accept(Message({0xE0, 0x31, 0x66}));  // east limit here
+    dish.SetAngle(-20);
+    dish.Accept(Message({0xE0, 0x31, 0x67}));  // west limit here
+    const struct {
+        TunerExtBlock block;
+        double end;
+    } steps[] = {
+        {Message({0xE0, 0x31, 0x6E, 0xE1, 0xE0}), 5},    // 30 E, held at 5 E
+        {Message({0xE0, 0x31, 0x6E, 0xD1, 0xE0}), -20},  // 30 W, held at 20 W
+        {Message({0xE0, 0x31, 0x63}), -20},              // limits off
+        {Message({0xE0, 0x31, 0x6E, 0xE1, 0xE0}), 30},
+    };
+    for (const auto& step : steps) {
+        const sim::DishAnswer answer = dish.Accept(step.block);
+        dish.Settle();
+        EXPECT_DOUBLE_EQ(dish.Angle(), step.end) << answer.effect;
+    }
+}
+
+TEST(DishModel, DriveCommandsCountStepsSecondsOrRunUntilHalted) {
+    const struct {
+        BYTE data;
+        double end;
+    } drives[] = {
+        {0xF6, 1.0},   // 10 steps of 0.1 degrees
+        {0x80, 12.8},  // 128 steps
+        {0x05, 9.0},   // 5 s at 1.8 degrees per second
+    };
+    for (const auto& drive : drives) {
+        sim::DishModel east;
+        east.Accept(Message({0xE0, 0x31, 0x68, drive.data}));
+        east.Settle();
+        EXPECT_NEAR(east.Angle(), drive.end, 1e-9) << int(drive.data);
+        sim::DishModel west;
+        west.Accept(Message({0xE0, 0x31, 0x69, drive.data}));
+        west.Settle();
+        EXPECT_NEAR(west.Angle(), -drive.end, 1e-9) << int(drive.data);
+    }
+
+    // 00 runs on: the host does not wait for it, a halt 5 s later stops it
+    // once the halt's own 55.5 ms have passed.
+    sim::DishModel dish;
+    const sim::DishAnswer drive = dish.Accept(Message({0xE0, 0x31, 0x68, 0x00}));
+    EXPECT_TRUE(drive.continuous);
+    dish.Settle();
+    EXPECT_TRUE(dish.Moving());
+    dish.Advance(5);
+    dish.Accept(Message({0xE0, 0x31, 0x60}));
+    EXPECT_FALSE(dish.Moving());
+    EXPECT_NEAR(dish.Angle(), 1.8 * 5.0555, 1e-9);
+}
+
+TEST(DishModel, CommittedSwitchSelectsThePortOfBitsTwoAndThree) {
+    sim::DishModel dish;
+    const struct {
+        BYTE data;
+        int port;
+    } cases[] = {{0xF0, 0}, {0xF6, 1}, {0xF8, 2}, {0xFE, 3}};
+    for (const auto& c : cases) {
+        dish.Accept(Message({0xE0, 0x10, 0x38, c.data}));
+        EXPECT_EQ(dish.CommittedPort(), c.port) << int(c.data);
+    }
+    dish.Accept(Message({0xE0, 0x10, 0x38}));  // no data byte: nothing changes
+    EXPECT_EQ(dish.CommittedPort(), 3);
+}
+
+// ---------------------------------------------------------------------------
+// Scenario files
+// ---------------------------------------------------------------------------
+
+TEST(ScenarioParser, ReadsStepsWithDefaultsQuotesAndComments) {
+    const char* text =
+        "# a comment line\n"
+        "site 52.37N 4.9W\n"
+        "\n"
+        "defaults switch=3 low=9750000 motor=2\n"
+        "tune 11778000 27500 V index=1 label=\"Das Erste\"  # trailing comment\n"
+        "store \"Hot Bird 13E\"\n"
+        "drive west 12\n"
+        "raw E0 3160\n";
+    hostsim::Scenario scenario;
+    hostsim::ScenarioError error;
+    ASSERT_TRUE(hostsim::ParseScenario(text, "s.txt", scenario, error)) << error.Text();
+    ASSERT_EQ(scenario.steps.size(), 5u);  // comments, blanks and defaults play nothing
+
+    const hostsim::Step& site = scenario.steps[0];
+    EXPECT_EQ(site.line, 2);
+    EXPECT_DOUBLE_EQ(site.number, 52.37);
+    EXPECT_DOUBLE_EQ(site.number2, -4.9);
+
+    const hostsim::Step& tune = scenario.steps[1];
+    EXPECT_EQ(tune.line, 5);
+    EXPECT_EQ(tune.op, hostsim::Op::Tune);
+    EXPECT_EQ(tune.text, "tune 11778000 27500 V index=1 label=\"Das Erste\"");
+    EXPECT_EQ(tune.name, "Das Erste");
+    EXPECT_EQ(tune.tune.frequency, 11778000);
+    EXPECT_EQ(tune.tune.symbolRate, 27500);
+    EXPECT_EQ(tune.tune.polarisation, BDA_POLARISATION_LINEAR_V);
+    EXPECT_EQ(tune.tune.switchType, 3);
+    EXPECT_EQ(tune.tune.lnbIndex, 1);
+    EXPECT_EQ(tune.tune.motorPosition, 2);
+    EXPECT_EQ(tune.tune.lowFrequency, 9750000);
+
+    EXPECT_EQ(scenario.steps[2].op, hostsim::Op::Store);
+    EXPECT_EQ(scenario.steps[2].name, "Hot Bird 13E");
+    EXPECT_EQ(scenario.steps[3].op, hostsim::Op::Positioner);
+    EXPECT_EQ(scenario.steps[3].value1, 2);
+    EXPECT_EQ(scenario.steps[3].value2, 12);
+    EXPECT_EQ(scenario.steps[4].bytes, (std::vector<BYTE>{0xE0, 0x31, 0x60}));
+}
+
+TEST(ScenarioParser, StopsAtAMistakeWithTheLineAndWhatIsWrong) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"halt\nfrobnicate 3\n", "s.txt:2: unknown step 'frobnicate'"},
+        {"raw E0 3G\n", "s.txt:1: bad hex '3G' (two hex digits per byte)"},
+        {"raw E0 316\n", "s.txt:1: bad hex '316' (two hex digits per byte)"},
+        {"halt\n\ndrive east\n", "s.txt:3: missing value: 'drive east' needs a number of steps"},
+        {"tune 11778000 27500\n",
+         "s.txt:1: missing value: 'tune 11778000 27500' needs a "
+         "polarisation (H, V, L, R or N)"},
+        {"tune 11778000 27500 V motor=\n", "s.txt:1: missing value: 'motor=' needs a value"},
+        {"tune 11778000 27500 V speed=3\n", "s.txt:1: unknown tune setting 'speed'"},
+        {"setswitch 3 two\n", "s.txt:1: bad number 'two' for the switch value"},
+        {"drive west 300\n",
+         "s.txt:1: value 300 for the number of steps does not fit one "
+         "byte (0 to 255)"},
+        {"gotox 19.2E\n",
+         "s.txt:1: gotox needs the site: put 'site LATITUDE LONGITUDE' "
+         "before it"},
+        {"site 52N 5E\ngotox Astra\n",
+         "s.txt:2: unknown satellite 'Astra' (name it with "
+         "'satellite NAME LONGITUDE' first)"},
+        {"store \"Hot Bird\n", "s.txt:1: a double quote is not closed"},
+        {"site 95N 5E\n", "s.txt:1: latitude '95N' is beyond 90 degrees"},
+        {"driver fail Get S_OK\n",
+         "s.txt:1: bad result 'S_OK' (a failure code by name or in "
+         "hex)"},
+        {"goto angle E0\n", "s.txt:1: 'goto angle' needs two hex bytes, not 1"},
+    };
+    for (const auto& c : cases) {
+        hostsim::Scenario scenario;
+        hostsim::ScenarioError error;
+        EXPECT_FALSE(hostsim::ParseScenario(c.text, "s.txt", scenario, error)) << c.text;
+        EXPECT_EQ(error.Text(), c.message);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// The program
+// ---------------------------------------------------------------------------
+
+struct HostRun {
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+HostRun Play(const std::vector<std::string>& arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    HostRun run;
+    run.exitCode = hostsim::RunHostSim(arguments, out, err);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+std::string Shipped(const std::string& name) {
+    return support::ProgramFolder() + "scenarios\\" + name;
+}
+
+// The transcript of the occurrence-th step written as text, up to the next step.
+std::string StepOf(const std::string& transcript, const std::string& text, int occurrence = 1) {
+    const std::string heading = "] " + text + "\n";
+    size_t at = 0;
+    for (int found = 0; found < occurrence; ++found) {
+        at = transcript.find(heading, found ? at + 1 : 0);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << "no step '" << text << "' (" << occurrence << ")";
+            return std::string();
+        }
+    }
+    const size_t end = transcript.find("\n[", at);
+    return transcript.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// Blocks offered to the driver in a step's transcript, accepted or refused.
+int OfferedBlocks(const std::string& step) {
+    return Count(step, " s  value request") + Count(step, " s  switch request") +
+           Count(step, " s  DiSEqC, ");
+}
+
+constexpr char kBalanced[] = "references: every simulated object is back where it started";
+
+TEST(HostSim, AScenarioWithAMistakeStopsBeforeAnyCall) {
+    support::TestDataFolder data;
+    data.Write("broken.txt", "site 52N 5E\ntune 11778000 27500 V\nfrobnicate\n");
+    const std::string path = data.FilePath("broken.txt");
+    const HostRun run = Play({path});
+    EXPECT_EQ(run.exitCode, hostsim::kExitScenarioError);
+    EXPECT_EQ(run.err, path + ":3: unknown step 'frobnicate'\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(data.Exists("Plugins\\plugins.ini"));  // the plug-in was never loaded
+
+    const HostRun missing = Play({data.FilePath("absent.txt")});
+    EXPECT_EQ(missing.exitCode, hostsim::kExitScenarioError);
+    EXPECT_EQ(missing.err, data.FilePath("absent.txt") + ": cannot be read\n");
+}
+
+TEST(HostSim, CommandLineMistakesShowTheUsage) {
+    const std::vector<std::vector<std::string>> mistakes = {
+        {}, {"--svg"}, {"--plugin"}, {"--bogus", "a.txt"}, {"a.txt", "b.txt"}};
+    for (const auto& arguments : mistakes) {
+        const HostRun run = Play(arguments);
+        EXPECT_EQ(run.exitCode, hostsim::kExitUsage);
+        EXPECT_NE(run.err.find("usage: hostsim"), std::string::npos) << run.err;
+    }
+    EXPECT_EQ(Play({"--help"}).exitCode, hostsim::kExitOk);
+}
+
+TEST(HostSim, APluginThatCannotBeLoadedEndsTheRun) {
+    support::TestDataFolder data;
+    const HostRun run =
+        Play({"--plugin", data.FilePath("NoSuchPlugin.dll"), Shipped("02-four-port-switch.txt")});
+    EXPECT_EQ(run.exitCode, hostsim::kExitNoPlugin);
+    EXPECT_NE(run.out.find("cannot load it: HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND)"),
+              std::string::npos)
+        << run.out;
+}
+
+// ---------------------------------------------------------------------------
+// The shipped scenarios
+// ---------------------------------------------------------------------------
+
+TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
+    support::TestDataFolder data;
+    const std::string svg = data.FilePath("run.svg");
+    const HostRun run = Play({"--svg", svg, Shipped("01-motorised-dish.txt")});
+    const std::string& t = run.out;
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
+    EXPECT_NE(t.find(kBalanced), std::string::npos);
+
+    // Installation: each satellite found by its USALS bytes, stored in turn.
+    const struct {
+        const char* gotox;
+        const char* bytes;
+        const char* store;
+        const char* slot;
+    } installed[] = {
+        {"gotox \"Astra 19.2E\"", "E0 31 6E E0 FC", "store \"Astra 19.2E\"", "E0 31 6A 01"},
+        {"gotox \"Hot Bird 13E\"", "E0 31 6E E0 8F", "store \"Hot Bird 13E\"", "E0 31 6A 02"},
+        {"gotox \"Astra 28.2E\"", "E0 31 6E E1 99", "store \"Astra 28.2E\"", "E0 31 6A 03"},
+        {"gotox \"Thor 0.8W\"", "E0 31 6E D0 64", "store \"Thor 0.8W\"", "E0 31 6A 04"},
+    };
+    for (const auto& satellite : installed) {
+        const std::string gotox = StepOf(t, satellite.gotox);
+        EXPECT_NE(gotox.find(satellite.bytes), std::string::npos) << gotox;
+        EXPECT_NE(gotox.find("-> S_OK"), std::string::npos) << gotox;
+        EXPECT_NE(StepOf(t, satellite.store).find(satellite.slot), std::string::npos);
+    }
+    EXPECT_NE(StepOf(t, "gotox \"Thor 0.8W\"").find("dish turns 25.56 E -> 6.25 W in 17.7 s"),
+              std::string::npos);
+
+    // Zapping: the first request adopts the dish's place, later ones drive
+    // only where the position changes.
+    const struct {
+        const char* step;
+        int occurrence;
+        const char* gotoBytes;  // nullptr: no goto
+        const char* dish;
+    } zaps[] = {
+        {"tune 11216000 24500 V motor=4 label=\"Thor: NRK1\"", 1, nullptr, "dish at 6.25 W"},
+        {"tune 12188000 27500 H motor=1 label=\"Astra: Das Erste\"", 1, "E0 31 6B 01",
+         "dish at 15.75 E (Astra 19.2E)"},
+        {"tune 11953000 27500 H motor=1 label=\"Astra: ZDF\"", 1, nullptr, "dish at 15.75 E"},
+        {"tune 11034000 27500 V motor=2 label=\"Hot Bird: Rai 1\"", 1, "E0 31 6B 02",
+         "dish at 8.94 E (Hot Bird 13E)"},
+        {"tune 11426000 27500 H motor=3 label=\"Astra 2: BBC One\"", 1, "E0 31 6B 03",
+         "dish at 25.56 E (Astra 28.2E)"},
+        // After the host's own goto by name the plug-in still takes the dish
+        // for being at position 1: no goto, the dish stays on Hot Bird.
+        {"tune 11953000 27500 H motor=1 label=\"Astra: ZDF\"", 2, nullptr, "dish at 8.94 E"},
+    };
+    for (const auto& zap : zaps) {
+        const std::string step = StepOf(t, zap.step, zap.occurrence);
+        EXPECT_NE(step.find("Tune("), std::string::npos) << step;
+        EXPECT_NE(step.find(") -> S_OK"), std::string::npos) << step;
+        EXPECT_NE(step.find("value request 1"), std::string::npos) << step;
+        if (zap.gotoBytes) {
+            EXPECT_NE(step.find(zap.gotoBytes), std::string::npos) << step;
+        } else {
+            EXPECT_EQ(step.find("E0 31 6B"), std::string::npos) << step;
+        }
+        EXPECT_NE(step.find(zap.dish), std::string::npos) << step;
+    }
+    EXPECT_NE(StepOf(t, "goto \"Hot Bird 13E\"").find("E0 31 6B 02"), std::string::npos);
+    EXPECT_NE(StepOf(t, "find \"Astra 28.2E\"").find("-> S_OK  number 3"), std::string::npos);
+    EXPECT_NE(t.find("simulated time 99.513 s, dish at 8.94 E (Hot Bird 13E)"), std::string::npos);
+    EXPECT_NE(t.find("The plug-in sent 6 DiSEqC messages where a resending host sends 9"),
+              std::string::npos);
+    EXPECT_NE(t.find("* line 41: the dish ends at 8.94 E, a resending host's at 15.75 E"),
+              std::string::npos);
+
+    // Both files, on disk and at the end of the transcript.
+    const std::string positions = data.Read("MotorPosition.ini");
+    for (const char* entry : {"[Position]", "0=4", "1=Astra 19.2E,1", "2=Hot Bird 13E,2",
+                              "3=Astra 28.2E,3", "4=Thor 0.8W,4"}) {
+        EXPECT_NE(positions.find(entry), std::string::npos) << positions;
+        EXPECT_NE(t.find(entry, t.find("\nMotorPosition.ini\n")), std::string::npos) << entry;
+    }
+    EXPECT_NE(t.find("Driver=SatTunerPlugin.dll", t.find("\nPlugins\\plugins.ini\n")),
+              std::string::npos);
+
+    // The picture has one mark per bus message of the transcript.
+    const std::string picture = data.Read("run.svg");
+    EXPECT_EQ(picture.compare(0, 4, "<svg"), 0);
+    EXPECT_NE(picture.find("<polyline"), std::string::npos);
+    EXPECT_EQ(Count(picture, "<title>"),
+              Count(t, " bus 69.0 ms") + Count(t, " bus 55.5 ms") + Count(t, " bus 82.5 ms"));
+    EXPECT_EQ(Count(picture, "<title>"), 16);
+}
+
+TEST(ShippedScenario, FourPortSwitchSendsTheCommittedByteOnlyOnChange) {
+    support::TestDataFolder data;
+    const HostRun run = Play({Shipped("02-four-port-switch.txt")});
+    const std::string& t = run.out;
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
+    EXPECT_NE(t.find(kBalanced), std::string::npos);
+
+    // Port in bits 2-3; bit 1 set for vertical requests.
+    const struct {
+        const char* step;
+        const char* message;  // nullptr: no switch message
+        const char* port;
+    } zaps[] = {
+        {"tune 11494000 22000 H index=0 label=\"19.2E H\"", "E0 10 38 F0", "port 0"},
+        {"tune 11523000 22000 V index=0 label=\"19.2E V\"", "E0 10 38 F2", "port 0"},
+        {"tune 11523000 22000 V index=0 label=\"19.2E V again\"", nullptr, nullptr},
+        {"tune 10971000 29700 H index=1 label=\"13E H\"", "E0 10 38 F4", "port 1"},
+        {"tune 11034000 27500 V index=1 label=\"13E V\"", "E0 10 38 F6", "port 1"},
+        {"tune 11856000 27500 H index=2 label=\"23.5E H\"", "E0 10 38 F8", "port 2"},
+        {"tune 11856000 27500 V index=2 label=\"23.5E V\"", "E0 10 38 FA", "port 2"},
+        {"tune 12070000 27500 H index=3 label=\"28.2E H\"", "E0 10 38 FC", "port 3"},
+        {"tune 12148000 27500 V index=3 label=\"28.2E V\"", "E0 10 38 FE", "port 3"},
+        // Used by the host directly: polarisation of the last accepted tune (H).
+        {"setswitch 3 2", "E0 10 38 F8", "port 2"},
+    };
+    for (const auto& zap : zaps) {
+        const std::string step = StepOf(t, zap.step);
+        EXPECT_NE(step.find("-> S_OK"), std::string::npos) << step;
+        if (zap.message) {
+            EXPECT_EQ(Count(step, "E0 10 38"), 1) << step;
+            EXPECT_NE(step.find(zap.message), std::string::npos) << step;
+            EXPECT_NE(step.find("bus 69.0 ms -> switch selects " + std::string(zap.port)),
+                      std::string::npos)
+                << step;
+        } else {
+            EXPECT_EQ(step.find("E0 10 38"), std::string::npos) << step;
+            EXPECT_NE(step.find("value request 1"), std::string::npos) << step;
+        }
+    }
+    EXPECT_NE(t.find("The plug-in sent 9 DiSEqC messages where a resending host sends 10: "
+                     "621.0 ms of bus time against 690.0 ms"),
+              std::string::npos);
+    EXPECT_FALSE(data.Exists("MotorPosition.ini"));
+    EXPECT_NE(t.find("MotorPosition.ini\n(no such file)"), std::string::npos);
+}
+
+TEST(ShippedScenario, FaultyEquipmentComesBackAsResultsAndLosesNothing) {
+    support::TestDataFolder data;
+    const HostRun run = Play({Shipped("03-faulty-equipment.txt")});
+    const std::string& t = run.out;
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
+    EXPECT_NE(t.find(kBalanced), std::string::npos);
+
+    const struct {
+        const char* step;
+        int occurrence;
+        const char* result;
+        bool sends;  // a block reached the driver
+    } faults[] = {
+        // Bad host input
+        {"positioner 10", 1, "-> E_FAIL", false},
+        {"positioner -1", 1, "-> E_FAIL", false},
+        {"setswitch 4 0", 1, "-> E_FAIL", false},
+        {"raw <null>", 1, "-> E_INVALIDARG", false},
+        {"store <null>", 1, "-> E_INVALIDARG", false},
+        {"find <null>", 1, "-> E_INVALIDARG", false},
+        {"goto \"Nowhere\"", 1, "-> E_FAIL", false},
+        {"goto position 42", 1, "-> E_FAIL", false},
+        {"tune <null>", 1, "Tune(null) -> E_POINTER", false},
+        {"tune 11953000 27500 H motor=1 locator=plain", 1, "-> E_NOINTERFACE", false},
+        {"tune 11953000 27500 H motor=1 locator=none", 1, "-> E_NOINTERFACE", false},
+        {"tune 11953000 27500 H motor=1 properties=none", 1, "-> E_INVALIDARG", false},
+        {"tune 11034000 27500 V index=1 motor=1 without=Motor.Positon label=\"no motor value\"", 1,
+         "-> DISP_E_UNKNOWNNAME", true},
+        // A failing driver
+        {"store \"Hot Bird 13E\"", 1, "-> HRESULT_FROM_WIN32(ERROR_GEN_FAILURE)", true},
+        {"tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"", 1, "-> S_OK", true},
+        {"raw E0 31 60", 1, "-> E_FAIL", false},
+        // No tuner filter, then a tuner pin without a driver
+        {"tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"", 3, "-> VFW_E_NOT_FOUND",
+         false},
+        {"raw E0 31 60", 2, "-> VFW_E_NOT_FOUND", false},
+        {"tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"", 4, "-> E_NOINTERFACE",
+         false},
+    };
+    for (const auto& fault : faults) {
+        const std::string step = StepOf(t, fault.step, fault.occurrence);
+        EXPECT_NE(step.find(fault.result), std::string::npos) << step;
+        EXPECT_EQ(OfferedBlocks(step) > 0, fault.sends) << step;
+    }
+    // A missing motor value still let the value request and the switch out.
+    EXPECT_NE(StepOf(t, faults[12].step).find("bus 69.0 ms -> switch selects port 1"),
+              std::string::npos);
+    // The refused blocks reach no equipment; the next request selects again.
+    const std::string refused = StepOf(t,
+                                       "tune 11953000 27500 H index=0 motor=1 label=\"Astra: "
+                                       "ZDF\"");
+    EXPECT_EQ(Count(refused, "refused: driver Get -> HRESULT_FROM_WIN32(ERROR_GEN_FAILURE)"), 2);
+    EXPECT_NE(StepOf(t, "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"", 2)
+                  .find("bus 69.0 ms -> switch selects port 0"),
+              std::string::npos);
+    EXPECT_NE(StepOf(t, "raw E0 31 60").find("driver QuerySupported -> E_FAIL: no block offered"),
+              std::string::npos);
+
+    // Nothing lost: after the faults the store holds what was stored before,
+    // the plug-in links again, and the new store and zaps work.
+    EXPECT_NE(StepOf(t, "list").find("GetPositionCount -> S_OK  count 1"), std::string::npos);
+    EXPECT_NE(StepOf(t, "store \"Hot Bird 13E\"", 2).find("-> S_OK"), std::string::npos);
+    EXPECT_NE(StepOf(t, "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"", 5)
+                  .find("dish turns 8.94 E -> 15.75 E"),
+              std::string::npos);
+    const std::string positions = data.Read("MotorPosition.ini");
+    EXPECT_NE(positions.find("0=2"), std::string::npos) << positions;
+    EXPECT_NE(positions.find("1=Astra 19.2E,1"), std::string::npos) << positions;
+    EXPECT_NE(positions.find("2=Hot Bird 13E,2"), std::string::npos) << positions;
+}
+
+TEST(ShippedScenario, KeepStartsFromTheFilesTheLastRunLeft) {
+    support::TestDataFolder data;
+    ASSERT_EQ(Play({Shipped("03-faulty-equipment.txt")}).exitCode, hostsim::kExitOk);
+    data.Write("keep.txt", "list\n");
+    const HostRun kept = Play({"--keep", data.FilePath("keep.txt")});
+    EXPECT_NE(kept.out.find("GetPositionCount -> S_OK  count 2"), std::string::npos) << kept.out;
+    const HostRun clean = Play({data.FilePath("keep.txt")});
+    EXPECT_NE(clean.out.find("GetPositionCount -> S_OK  count 0"), std::string::npos) << clean.out;
+}
+
+}  // namespace

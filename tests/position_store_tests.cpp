@@ -1,0 +1,583 @@
+// The named motor positions: what "MotorPosition.ini" holds after each
+// operation, what a new object reads from it, and the positioner messages
+// the store and the lookups send.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "PluginHost.h"
+#include "SimTuner.h"
+#include "TestDataFolder.h"
+
+namespace {
+
+using support::ComPtr;
+using Bytes = std::vector<BYTE>;
+
+constexpr char kFile[] = "MotorPosition.ini";
+const HRESULT kSmallBuffer = HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+
+// The file as the private-profile writer lays it out.
+std::string Ini(const std::vector<std::string>& lines) {
+    std::string text = "[Position]\r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+// Count first, then records named P1, P2, ... with these numbers.
+std::vector<std::string> NumberedEntries(const std::vector<LONG>& numbers) {
+    std::vector<std::string> lines = {"0=" + std::to_string(numbers.size())};
+    for (size_t k = 1; k <= numbers.size(); ++k) {
+        lines.push_back(std::to_string(k) + "=P" + std::to_string(k) + "," +
+                        std::to_string(numbers[k - 1]));
+    }
+    return lines;
+}
+
+Bytes Store(BYTE number) { return {0xE0, 0x31, 0x6A, number}; }
+Bytes Goto(BYTE number) { return {0xE0, 0x31, 0x6B, number}; }
+
+std::vector<std::string> NamesOf(IDiseqcControl* store) {
+    std::vector<std::string> names;
+    LONG count = -1;
+    EXPECT_EQ(store->GetPositionCount(&count), S_OK);
+    for (LONG i = 0; i < count; ++i) {
+        char name[MAX_PATH] = {};
+        EXPECT_EQ(store->GetPositionName(static_cast<ULONG>(i), name, sizeof name), S_OK);
+        names.push_back(name);
+    }
+    return names;
+}
+
+LONG CountOf(IDiseqcControl* store) {
+    LONG count = -1;
+    EXPECT_EQ(store->GetPositionCount(&count), S_OK);
+    return count;
+}
+
+// The number FindPosition gives, or -999 when it finds nothing.
+LONG NumberOf(IDiseqcControl* store, const std::string& name) {
+    LONG number = 0x5555;
+    const HRESULT hr = store->FindPosition(name.c_str(), &number);
+    if (hr == E_FAIL) {
+        EXPECT_EQ(number, 0) << name;
+        return -999;
+    }
+    EXPECT_EQ(hr, S_OK) << name;
+    return number;
+}
+
+class PositionStoreTest : public testing::Test {
+protected:
+    void SetUp() override {
+        graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W);
+        graphRefs_ = graph_.RefCount();
+        tunerRefs_ = tuner_.RefCount();
+    }
+
+    void TearDown() override {
+        CloseAll();
+        EXPECT_EQ(graph_.RefCount(), graphRefs_);
+        EXPECT_EQ(tuner_.RefCount(), tunerRefs_);
+        EXPECT_EQ(tuner_.OutstandingReferences(), 0);
+    }
+
+    // A new plug-in object, which reads the file as it is now. The fixture
+    // holds it until CloseAll.
+    IDiseqcControl* Open(bool attached = true) {
+        ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
+        ComPtr<IDiseqcControl> store = support::DiseqcOf(plugin.Get());
+        EXPECT_TRUE(store);
+        if (attached && plugin) {
+            EXPECT_EQ(plugin->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+        }
+        plugins_.push_back(plugin);
+        stores_.push_back(store);
+        return store.Get();
+    }
+
+    void CloseAll() {
+        for (ComPtr<IDiseqcControl>& store : stores_) store.Reset();
+        for (ComPtr<IBDAPlugin>& plugin : plugins_) {
+            if (plugin) {
+                EXPECT_EQ(plugin.Detach()->Release(), 0u);
+            }
+        }
+        stores_.clear();
+        plugins_.clear();
+    }
+
+    sim::SimDriver& Driver() { return tuner_.Driver(); }
+
+    // The DiSEqC messages the driver accepted since the last call.
+    std::vector<Bytes> TakeSent() {
+        std::vector<Bytes> sent;
+        for (const TunerExtBlock& block : Driver().SentBlocks()) {
+            EXPECT_EQ(block.command, static_cast<ULONG>(TUNEREXT_CMD_DISEQC));
+            sent.emplace_back(block.message, block.message + block.messageLength);
+        }
+        Driver().ClearCalls();
+        return sent;
+    }
+
+    std::string FileText() const { return data_.Read(kFile); }
+    void WriteFile(const std::string& text) const { data_.Write(kFile, text); }
+
+    support::TestDataFolder data_;
+    sim::SimTunerFilter tuner_;  // outlives the graph, which holds it
+    sim::FakeGraph graph_;
+    LONG graphRefs_ = 0;
+    LONG tunerRefs_ = 0;
+    std::vector<ComPtr<IBDAPlugin>> plugins_;
+    std::vector<ComPtr<IDiseqcControl>> stores_;
+};
+
+TEST_F(PositionStoreTest, WithoutAFileTheStoreIsEmpty) {
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(CountOf(store), 0);
+    char name[16] = "untouched";
+    EXPECT_EQ(store->GetPositionName(0, name, sizeof name), E_OUTOFMEMORY);
+    EXPECT_EQ(NumberOf(store, "Astra"), -999);
+    EXPECT_EQ(store->GotoPosition(0), E_FAIL);
+    EXPECT_EQ(store->GotoPosition(1), E_FAIL);
+    EXPECT_EQ(store->GotoPositionByName("Astra"), E_FAIL);
+    EXPECT_TRUE(Driver().Calls().empty());
+    EXPECT_FALSE(data_.Exists(kFile));
+}
+
+TEST_F(PositionStoreTest, FirstStoresWriteTheEntryThenTheCount) {
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(store->StorePosition("Astra 19.2E"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
+    // The profile writer appends keys it has not seen, so the order of the
+    // lines tells the order of the writes.
+    EXPECT_EQ(FileText(), Ini({"1=Astra 19.2E,1", "0=1"}));
+    EXPECT_EQ(NamesOf(store), std::vector<std::string>{"Astra 19.2E"});
+    EXPECT_EQ(NumberOf(store, "Astra 19.2E"), 1);
+
+    EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});
+    EXPECT_EQ(FileText(), Ini({"1=Astra 19.2E,1", "0=2", "2=Hotbird,2"}));
+
+    EXPECT_EQ(store->GotoPositionByName("Hotbird"), S_OK);
+    EXPECT_EQ(store->GotoPosition(1), S_OK);
+    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Goto(2), Goto(1)}));
+}
+
+TEST_F(PositionStoreTest, NewNamesTakeTheLowestFreeNumber) {
+    // All of 1 to 127 in use, the last record numbered 64.
+    std::vector<LONG> full;
+    for (LONG n = 1; n <= 127; ++n) {
+        if (n != 64) full.push_back(n);
+    }
+    full.push_back(64);
+
+    const std::pair<std::vector<LONG>, LONG> cases[] = {
+        {{1, 2, 4}, 3},
+        {{2, 3}, 1},
+        {{0, -1, 128, 300, 1}, 2},  // numbers no new name could get hold no slot
+        {full, 64},
+    };
+    for (const auto& [numbers, expected] : cases) {
+        SCOPED_TRACE(testing::Message() << numbers.size() << " records, expecting " << expected);
+        WriteFile(Ini(NumberedEntries(numbers)));
+        IDiseqcControl* store = Open();
+        Driver().ClearCalls();
+
+        EXPECT_EQ(store->StorePosition("New"), S_OK);
+        EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(static_cast<BYTE>(expected))});
+        std::vector<std::string> lines = NumberedEntries(numbers);
+        lines[0] = "0=" + std::to_string(numbers.size() + 1);
+        lines.push_back(std::to_string(numbers.size() + 1) + "=New," + std::to_string(expected));
+        EXPECT_EQ(FileText(), Ini(lines));
+        EXPECT_EQ(CountOf(store), static_cast<LONG>(numbers.size() + 1));
+        EXPECT_EQ(NumberOf(store, "new"), expected);
+    }
+}
+
+TEST_F(PositionStoreTest, SharedNumberGoesToTheFirstRecordThatHasIt) {
+    std::vector<LONG> full;
+    for (LONG n = 1; n <= 127; ++n) full.push_back(n);
+    WriteFile(Ini(NumberedEntries(full)));
+    IDiseqcControl* store = Open();
+
+    EXPECT_EQ(store->StorePosition("Late"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(127)});
+    EXPECT_EQ(NumberOf(store, "Late"), 127);
+    EXPECT_EQ(NumberOf(store, "P127"), 127);
+    EXPECT_EQ(store->GotoPosition(127), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Goto(127)});
+}
+
+TEST_F(PositionStoreTest, LookupsIgnoreTheCaseOfAToZOnly) {
+    WriteFile(Ini({"0=4", "1=ASTRA,5", "2=hotbird,7", "3=T\xFCrksat,9", "4=[Ab]@^,11"}));
+    IDiseqcControl* store = Open();
+
+    const std::pair<const char*, LONG> cases[] = {
+        {"astra", 5},
+        {"Astra", 5},
+        {"ASTRA", 5},
+        {"HOTBIRD", 7},
+        {"HotBird", 7},
+        {"t\xFCRKSAT", 9},  // the letters A to Z differ in case, the rest is
+                            // equal
+        {"[aB]@^", 11},
+        {"T\xDCrksat", -999},  // capital U with diaeresis is another byte
+        {"{aB}`~", -999},      // these differ from "[Ab]@^" in the case bit, but are no letters
+        {"astr", -999},
+        {"astra ", -999},
+        {"", -999},
+    };
+    for (const auto& [name, number] : cases) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(NumberOf(store, name), number);
+        if (number < 0) {
+            EXPECT_EQ(store->GotoPositionByName(name), E_FAIL);
+            EXPECT_TRUE(TakeSent().empty());
+        } else {
+            EXPECT_EQ(store->GotoPositionByName(name), S_OK);
+            EXPECT_EQ(TakeSent(), std::vector<Bytes>{Goto(static_cast<BYTE>(number))});
+        }
+    }
+}
+
+TEST_F(PositionStoreTest, DuplicateNamesAreFoundFirstAndWrittenLast) {
+    WriteFile(Ini({"0=3", "1=Same,3", "2=Other,4", "3=SAME,5"}));
+    IDiseqcControl* store = Open();
+
+    EXPECT_EQ(NumberOf(store, "same"), 3);
+    EXPECT_EQ(store->GotoPositionByName("sAmE"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Goto(3)});
+
+    EXPECT_EQ(store->StorePosition("same"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(5)});
+    EXPECT_EQ(FileText(), Ini({"0=3", "1=Same,3", "2=Other,4", "3=same,5"}));
+    EXPECT_EQ(CountOf(store), 3);
+}
+
+TEST_F(PositionStoreTest, StoringANameAgainKeepsItsNumber) {
+    WriteFile(Ini({"0=2", "1=Astra,5", "2=Hotbird,1"}));
+    IDiseqcControl* store = Open();
+
+    EXPECT_EQ(store->StorePosition("ASTRA"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(5)});
+    EXPECT_EQ(FileText(), Ini({"0=2", "1=ASTRA,5", "2=Hotbird,1"}));
+    EXPECT_EQ(CountOf(store), 2);
+    EXPECT_EQ(NumberOf(store, "astra"), 5);
+
+    // A name this object added itself.
+    EXPECT_EQ(store->StorePosition("Thor"), S_OK);
+    EXPECT_EQ(store->StorePosition("thor"), S_OK);
+    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(2), Store(2)}));
+    EXPECT_EQ(FileText(), Ini({"0=3", "1=ASTRA,5", "2=Hotbird,1", "3=thor,2"}));
+
+    // Memory, file and positioner agree for the next object too.
+    IDiseqcControl* reopened = Open();
+    EXPECT_EQ(NamesOf(reopened), (std::vector<std::string>{"ASTRA", "Hotbird", "thor"}));
+    EXPECT_EQ(NumberOf(reopened, "Astra"), 5);
+    EXPECT_EQ(NumberOf(reopened, "Thor"), 2);
+}
+
+TEST_F(PositionStoreTest, RecordsNumberedOutsideAByteAreNeitherDrivenToNorStoredAgain) {
+    const std::string file =
+        Ini({"0=5", "1=Far,300", "2=Neg,-1", "3=Edge,255", "4=Zero,0", "5=Huge,2147483647"});
+    WriteFile(file);
+    IDiseqcControl* store = Open();
+
+    struct Case {
+        const char* name;  // by name, or by number when null
+        LONG number;
+        HRESULT result;
+        std::vector<Bytes> sent;
+    };
+    const Case cases[] = {
+        {"far", 0, E_INVALIDARG, {}},      {nullptr, 300, E_INVALIDARG, {}},
+        {nullptr, 44, E_FAIL, {}},  // 300's low byte names no record
+        {"NEG", 0, E_INVALIDARG, {}},      {nullptr, -1, E_INVALIDARG, {}},
+        {"huge", 0, E_INVALIDARG, {}},     {"edge", 0, S_OK, {Goto(255)}},
+        {nullptr, 255, S_OK, {Goto(255)}}, {"zero", 0, S_OK, {Goto(0)}},
+        {nullptr, 0, S_OK, {Goto(0)}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name ? c.name : std::to_string(c.number).c_str());
+        EXPECT_EQ(c.name ? store->GotoPositionByName(c.name) : store->GotoPosition(c.number),
+                  c.result);
+        EXPECT_EQ(TakeSent(), c.sent);
+    }
+
+    EXPECT_EQ(store->StorePosition("FAR"), E_INVALIDARG);
+    EXPECT_EQ(store->StorePosition("neg"), E_INVALIDARG);
+    EXPECT_TRUE(Driver().Calls().empty());
+    EXPECT_EQ(FileText(), file);
+    // The records stay as the file holds them.
+    EXPECT_EQ(CountOf(store), 5);
+    EXPECT_EQ(NumberOf(store, "Far"), 300);
+    EXPECT_EQ(NumberOf(store, "Neg"), -1);
+
+    EXPECT_EQ(store->StorePosition("EDGE"), S_OK);
+    EXPECT_EQ(store->StorePosition("zero"), S_OK);
+    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(255), Store(0)}));
+}
+
+TEST_F(PositionStoreTest, NamesThatWouldDamageTheFileAreRefusedBeforeAnyCommand) {
+    IDiseqcControl* store = Open();
+    const std::string refused[] = {
+        "a\rb",
+        "a\nb",
+        "West\r\n",
+        "\n",
+        std::string(258, 'x'),  // ",1" makes 260
+        std::string(259, 'x'),
+        std::string(260, 'x'),
+        std::string(1000, 'x'),
+    };
+    for (const std::string& name : refused) {
+        SCOPED_TRACE(testing::Message() << name.size() << " characters");
+        EXPECT_EQ(store->StorePosition(name.c_str()), E_INVALIDARG);
+    }
+    EXPECT_TRUE(Driver().Calls().empty());
+    EXPECT_FALSE(data_.Exists(kFile));
+    EXPECT_EQ(CountOf(store), 0);
+
+    const std::string longest(257, 'x');
+    EXPECT_EQ(store->StorePosition(longest.c_str()), S_OK);
+    EXPECT_EQ(FileText(), Ini({"1=" + longest + ",1", "0=1"}));
+    EXPECT_EQ(NamesOf(Open()), std::vector<std::string>{longest});
+}
+
+TEST_F(PositionStoreTest, ALongNameMustFitWithAThreeDigitNumber) {
+    std::vector<LONG> taken;
+    for (LONG n = 1; n <= 99; ++n) taken.push_back(n);
+    WriteFile(Ini(NumberedEntries(taken)));
+    IDiseqcControl* store = Open();
+
+    EXPECT_EQ(store->StorePosition(std::string(256, 'y').c_str()), E_INVALIDARG);
+    EXPECT_TRUE(Driver().Calls().empty());
+
+    const std::string longest(255, 'y');
+    EXPECT_EQ(store->StorePosition(longest.c_str()), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(100)});
+    IDiseqcControl* reopened = Open();
+    EXPECT_EQ(NamesOf(reopened).back(), longest);
+    EXPECT_EQ(NumberOf(reopened, longest), 100);
+}
+
+TEST_F(PositionStoreTest, ANameWithACommaEndsAtItWhenReadBack) {
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(store->StorePosition("West,12"), S_OK);
+    EXPECT_EQ(store->StorePosition("A,B"), S_OK);
+    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Store(2)}));
+    EXPECT_EQ(FileText(), Ini({"1=West,12,1", "0=2", "2=A,B,2"}));
+    EXPECT_EQ(NumberOf(store, "west,12"), 1);
+    EXPECT_EQ(NumberOf(store, "A,B"), 2);
+
+    IDiseqcControl* reopened = Open();
+    EXPECT_EQ(NamesOf(reopened), (std::vector<std::string>{"West", "A"}));
+    EXPECT_EQ(NumberOf(reopened, "West"), 12);
+    EXPECT_EQ(NumberOf(reopened, "A"), 0);  // "B,2" starts with no digit
+}
+
+TEST_F(PositionStoreTest, EntriesAreReadAsTheFileHoldsThem) {
+    using Records = std::vector<std::pair<std::string, LONG>>;
+    const std::string unbroken(300, 'z');
+    const std::pair<std::string, Records> cases[] = {
+        {Ini({"0=2", "1=Astra,5", "2=Hotbird,-3"}), {{"Astra", 5}, {"Hotbird", -3}}},
+        {Ini({"0=1", "1=Thor,12abc"}), {{"Thor", 12}}},
+        // Without a comma the whole value is the name and gives the number.
+        {Ini({"0=3", "1=Polar", "2=17", "3="}), {{"Polar", 0}, {"17", 17}, {"", 0}}},
+        {Ini({"0=1", "1=" + unbroken}), {{unbroken.substr(0, 259), 0}}},
+        // Every key up to the count is a record, present or not.
+        {Ini({"0=4", "1=a,1", "2=b,2"}), {{"a", 1}, {"b", 2}, {"", 0}, {"", 0}}},
+        {Ini({"0=1", "1=a,1", "2=b,2"}), {{"a", 1}}},
+        {Ini({"0=0", "1=a,1"}), {}},
+        {Ini({"0=-2", "1=a,1"}), {}},
+        {Ini({"0=many", "1=a,1"}), {}},
+        {Ini({"1=a,1"}), {}},
+        {"[Other]\r\n0=2\r\n1=z,9\r\n" + Ini({"0=1", "1=a,1"}) + "[More]\r\n2=y,8\r\n", {{"a", 1}}},
+    };
+    for (const auto& [file, records] : cases) {
+        SCOPED_TRACE(file.substr(0, 60));
+        WriteFile(file);
+        IDiseqcControl* store = Open();
+        std::vector<std::string> names;
+        for (const auto& record : records) names.push_back(record.first);
+        EXPECT_EQ(NamesOf(store), names);
+        std::set<std::string> seen;  // FindPosition answers the first record of a name
+        for (const auto& [name, number] : records) {
+            if (seen.insert(name).second) {
+                EXPECT_EQ(NumberOf(store, name), number) << name;
+            }
+        }
+        CloseAll();
+        EXPECT_EQ(FileText(), file);  // neither loading nor releasing writes
+    }
+}
+
+TEST_F(PositionStoreTest, ACountAboveTheEntriesGetsTheNextEntryAfterIt) {
+    WriteFile(Ini({"0=3", "1=a,1", "2=b,2"}));
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(store->StorePosition("c"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(3)});
+    EXPECT_EQ(FileText(), Ini({"0=4", "1=a,1", "2=b,2", "4=c,3"}));
+    EXPECT_EQ(NamesOf(Open()), (std::vector<std::string>{"a", "b", "", "c"}));
+}
+
+TEST_F(PositionStoreTest, AFailingStoreLeavesListAndFileUntouched) {
+    const std::string file = Ini({"0=1", "1=Astra,5"});
+    struct Case {
+        const char* what;
+        bool attached;
+        const char* method;  // the driver call that fails
+        HRESULT code;
+    };
+    const Case cases[] = {
+        {"no graph", false, nullptr, S_OK},
+        {"support question fails", true, "QuerySupported", HRESULT_FROM_WIN32(ERROR_NOT_FOUND)},
+        {"driver fails", true, "Get", E_FAIL},
+        {"driver fails otherwise", true, "Get", HRESULT_FROM_WIN32(ERROR_GEN_FAILURE)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteFile(file);
+        IDiseqcControl* store = Open(c.attached);
+        if (c.method) Driver().SetResult(c.method, c.code);
+
+        for (const char* name : {"Hotbird", "ASTRA"}) {
+            const HRESULT hr = store->StorePosition(name);
+            if (c.method) {
+                EXPECT_EQ(hr, c.code) << name;
+            } else {
+                EXPECT_TRUE(FAILED(hr)) << name;
+            }
+        }
+        EXPECT_TRUE(Driver().SentBlocks().empty());
+        EXPECT_EQ(NamesOf(store), std::vector<std::string>{"Astra"});
+        EXPECT_EQ(FileText(), file);
+
+        if (c.method) {
+            // Nothing of the failed attempt is left over.
+            Driver().SetResult(c.method, S_OK);
+            EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
+            EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
+            EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,5", "2=Hotbird,1"}));
+        }
+        CloseAll();
+        Driver().ClearCalls();
+    }
+
+    support::RemoveTree(data_.FilePath(kFile));
+    IDiseqcControl* store = Open();
+    Driver().SetResult("Get", E_FAIL);
+    EXPECT_EQ(store->StorePosition("Astra"), E_FAIL);
+    EXPECT_FALSE(data_.Exists(kFile));
+    EXPECT_EQ(CountOf(store), 0);
+}
+
+TEST_F(PositionStoreTest, GetPositionNameFillsTheBufferToTheGivenSize) {
+    WriteFile(Ini({"0=1", "1=Astra,1"}));
+    IDiseqcControl* store = Open();
+    const std::string fill(32, '\xCC');
+    struct Case {
+        ULONG index;
+        ULONG size;
+        HRESULT result;
+        std::string buffer;  // all 32 bytes afterwards
+    };
+    const Case cases[] = {
+        {0, 20, S_OK, std::string("Astra") + std::string(15, '\0') + fill.substr(20)},
+        {0, 6, S_OK, std::string("Astra", 6) + fill.substr(6)},  // an exact fit
+        {0, 5, kSmallBuffer, std::string(1, '\0') + fill.substr(1)},
+        {0, 1, kSmallBuffer, std::string(1, '\0') + fill.substr(1)},
+        {0, 0, kSmallBuffer, fill},
+        {1, 32, E_OUTOFMEMORY, fill},
+        {0xFFFFFFFF, 32, E_OUTOFMEMORY, fill},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "index " << c.index << ", size " << c.size);
+        std::string buffer = fill;
+        EXPECT_EQ(store->GetPositionName(c.index, &buffer[0], c.size), c.result);
+        EXPECT_EQ(buffer, c.buffer);
+    }
+}
+
+TEST_F(PositionStoreTest, NullArgumentsAreRefused) {
+    const std::string file = Ini({"0=1", "1=Astra,1"});
+    WriteFile(file);
+    IDiseqcControl* store = Open();
+
+    EXPECT_EQ(store->GetPositionCount(nullptr), E_INVALIDARG);
+    EXPECT_EQ(store->GetPositionName(0, nullptr, MAX_PATH), E_INVALIDARG);
+    EXPECT_EQ(store->GetPositionName(7, nullptr, 0), E_INVALIDARG);
+    EXPECT_EQ(store->GotoPositionByName(nullptr), E_INVALIDARG);
+    LONG number = 77;
+    EXPECT_EQ(store->FindPosition(nullptr, &number), E_INVALIDARG);
+    EXPECT_EQ(number, 77);
+    EXPECT_EQ(store->FindPosition("Astra", nullptr), E_INVALIDARG);
+    EXPECT_EQ(store->StorePosition(nullptr), E_INVALIDARG);
+
+    EXPECT_TRUE(Driver().Calls().empty());
+    EXPECT_EQ(FileText(), file);
+    EXPECT_EQ(CountOf(store), 1);
+}
+
+TEST_F(PositionStoreTest, AHugeCountIsBounded) {
+    WriteFile(Ini({"0=2000000000", "1=a,1", "2=b,2", "10000=last,8", "10001=beyond,9"}));
+    const ULONGLONG started = GetTickCount64();
+    IDiseqcControl* store = Open();
+    // A guard against reading the count as it stands (days), not a benchmark.
+    EXPECT_LT(GetTickCount64() - started, 60000u);
+
+    EXPECT_EQ(CountOf(store), 10000);
+    char name[MAX_PATH] = {};
+    EXPECT_EQ(store->GetPositionName(9999, name, sizeof name), S_OK);
+    EXPECT_STREQ(name, "last");
+    EXPECT_EQ(NumberOf(store, "beyond"), -999);
+    EXPECT_EQ(NumberOf(store, "b"), 2);
+}
+
+TEST_F(PositionStoreTest, AThousandEntriesLoadWhole) {
+    std::vector<LONG> numbers;
+    for (LONG k = 0; k < 1000; ++k) numbers.push_back(k % 127 + 1);
+    WriteFile(Ini(NumberedEntries(numbers)));
+    IDiseqcControl* store = Open();
+    const std::vector<std::string> names = NamesOf(store);
+    ASSERT_EQ(names.size(), 1000u);
+    EXPECT_EQ(names.front(), "P1");
+    EXPECT_EQ(names.back(), "P1000");
+    EXPECT_EQ(NumberOf(store, "p1000"), numbers.back());
+}
+
+TEST_F(PositionStoreTest, WithoutAPathStoresLiveInMemoryOnly) {
+    // A host sub-folder that leaves no room for the file's name in a path.
+    support::TestDataFolder tooLong("SatTunerTests\\" + std::string(240, 'L'));
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(store->StorePosition("Astra"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
+    EXPECT_EQ(NamesOf(store), std::vector<std::string>{"Astra"});
+    EXPECT_TRUE(NamesOf(Open()).empty());
+
+    char value[16] = {};
+    GetProfileStringA("Position", "1", "", value, sizeof value);
+    EXPECT_STREQ(value, "");
+    EXPECT_FALSE(data_.Exists(kFile));
+}
+
+TEST_F(PositionStoreTest, ANewObjectSeesWhatAnEarlierOneStored) {
+    IDiseqcControl* first = Open();
+    EXPECT_EQ(first->StorePosition("Astra"), S_OK);
+
+    IDiseqcControl* second = Open();
+    EXPECT_EQ(NamesOf(second), std::vector<std::string>{"Astra"});
+    EXPECT_EQ(second->GotoPositionByName("ASTRA"), S_OK);
+    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Goto(1)}));
+
+    // Each living object keeps the list it loaded.
+    EXPECT_EQ(second->StorePosition("Hotbird"), S_OK);
+    EXPECT_EQ(CountOf(first), 1);
+    EXPECT_EQ(NumberOf(first, "Hotbird"), -999);
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+// The host plug-in interface: the entry in "Plugins\plugins.ini", the host's
+// filter graph with the tuner link made in it, the plug-in's name and the
+// reserved slot. Also runs under the code page 932.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleauto.h>
+#include <shlobj.h>
+
+#include <string>
+
+#include "PluginHost.h"
+#include "SimTuner.h"
+#include "TestDataFolder.h"
+
+namespace {
+
+using support::ComPtr;
+using support::TestDataFolder;
+
+const char kRegistrationFile[] = "Plugins\\plugins.ini";
+const char kEntry[] =
+    "[KRVCard DVBS BDA Tuner/Demod]\r\n"
+    "Driver=SatTunerPlugin.dll\r\n"
+    "NetworkType=DVB_Satellite\r\n";
+
+class Registration : public testing::Test {
+protected:
+    void SetUp() override {
+        plugin_ = support::CreatePlugin();
+        ASSERT_TRUE(plugin_);
+    }
+    void TearDown() override {
+        if (plugin_) {
+            EXPECT_EQ(plugin_.Detach()->Release(), 0u);
+        }
+    }
+
+    TestDataFolder data_;
+    ComPtr<IBDAPlugin> plugin_;
+};
+
+TEST_F(Registration, WritesItsEntryIntoANewFile) {
+    EXPECT_FALSE(data_.Exists("Plugins"));
+    EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
+    EXPECT_EQ(data_.Read(kRegistrationFile), kEntry);
+}
+
+TEST_F(Registration, RegisteringTwiceLeavesOneEntry) {
+    EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
+    EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
+    EXPECT_EQ(data_.Read(kRegistrationFile), kEntry);
+}
+
+// The host's other plug-ins and keys of its own stay; the plug-in's two keys
+// are overwritten where they stand.
+TEST_F(Registration, KeepsOtherSectionsAndKeys) {
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, data_.FilePath("Plugins").c_str(), nullptr), 0);
+    data_.Write(kRegistrationFile,
+                "[Other Card]\r\n"
+                "Driver=other.dll\r\n"
+                "[KRVCard DVBS BDA Tuner/Demod]\r\n"
+                "Driver=old.dll\r\n"
+                "Order=2\r\n"
+                "[Last]\r\n"
+                "Key=Value\r\n");
+    EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
+    EXPECT_EQ(data_.Read(kRegistrationFile),
+              "[Other Card]\r\n"
+              "Driver=other.dll\r\n"
+              "[KRVCard DVBS BDA Tuner/Demod]\r\n"
+              "Driver=SatTunerPlugin.dll\r\n"
+              "Order=2\r\n"
+              "NetworkType=DVB_Satellite\r\n"
+              "[Last]\r\n"
+              "Key=Value\r\n");
+}
+
+TEST_F(Registration, ReservedIsNotImplemented) {
+    for (LONG value : {0L, 1L, -1L}) EXPECT_EQ(plugin_->Reserved(value), E_NOTIMPL);
+}
+
+// --- The name -----------------------------------------------------------------
+
+std::wstring NameOf(IBDAPlugin* plugin) {
+    BSTR name = nullptr;
+    EXPECT_EQ(plugin->get_Name(&name), S_OK);
+    EXPECT_NE(name, nullptr);
+    if (!name) return L"<null>";
+    const std::wstring text(name, SysStringLen(name));
+    SysFreeString(name);
+    return text;
+}
+
+using Name = Registration;
+
+TEST_F(Name, IsEmptyBeforeAnyIsSet) { EXPECT_EQ(NameOf(plugin_.Get()), L""); }
+
+// Texts every ANSI code page here can hold, the empty one included.
+TEST_F(Name, ComesBackAsItWasSet) {
+    for (const wchar_t* name : {L"Astra 19.2\u00b0E", L"a", L"  spaced  ", L"\u00b1\u00d7", L""}) {
+        EXPECT_EQ(plugin_->put_Name(name), S_OK);
+        EXPECT_EQ(NameOf(plugin_.Get()), name);
+    }
+}
+
+TEST_F(Name, NullArgumentsAreRefused) {
+    EXPECT_EQ(plugin_->put_Name(L"kept"), S_OK);
+    EXPECT_EQ(plugin_->put_Name(nullptr), E_POINTER);
+    EXPECT_EQ(plugin_->get_Name(nullptr), E_POINTER);
+    EXPECT_EQ(NameOf(plugin_.Get()), L"kept");
+}
+
+// The name field holds 259 bytes: a longer name is cut, and nothing after
+// the field is touched (the object's count sits right behind it).
+TEST_F(Name, ALongNameIsCutTo259Bytes) {
+    const std::wstring longName(1000, L'n');
+    EXPECT_EQ(plugin_->put_Name(longName.c_str()), S_OK);
+    EXPECT_EQ(NameOf(plugin_.Get()), longName.substr(0, 259));
+    EXPECT_EQ(support::RefCountOf(plugin_.Get()), 1u);
+}
+
+// Under the code page 932 a cut never leaves the first byte of a character.
+TEST_F(Name, ADoubleByteNameIsCutAtACharacterBoundary) {
+    if (GetACP() != 932) GTEST_SKIP() << "needs the ANSI code page 932";
+    const std::wstring kana(200, L'\u3042');  // two bytes each
+    const struct {
+        std::wstring name;
+        size_t kept;  // characters
+    } rows[] = {
+        {kana, 129},                    // 258 bytes
+        {L"a" + kana, 130},             // 1 + 258 bytes
+        {L"\u8868\u30bd" + kana, 129},  // trail bytes 0x5C, still two bytes each
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ(plugin_->put_Name(row.name.c_str()), S_OK);
+        EXPECT_EQ(NameOf(plugin_.Get()), row.name.substr(0, row.kept));
+    }
+    EXPECT_EQ(support::RefCountOf(plugin_.Get()), 1u);
+}
+
+// --- The host's filter graph ----------------------------------------------------
+
+class FilterGraph : public Registration {
+protected:
+    void SetUp() override {
+        Registration::SetUp();
+        graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W);
+        graphRefs_ = graph_.RefCount();
+        otherRefs_ = other_.RefCount();
+    }
+    void TearDown() override {
+        Registration::TearDown();
+        EXPECT_EQ(graph_.RefCount(), graphRefs_);
+        EXPECT_EQ(other_.RefCount(), otherRefs_);
+        EXPECT_EQ(tuner_.OutstandingReferences(), 0);
+    }
+
+    // Any driver operation makes the tuner link.
+    void LinkTuner() {
+        ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(plugin_.Get());
+        ASSERT_TRUE(diseqc);
+        EXPECT_EQ(diseqc->SetSwitch(SWITCH_NONE, 0), S_OK);
+    }
+
+    sim::SimTunerFilter tuner_;  // outlives the graph, which holds it
+    sim::FakeGraph graph_;
+    sim::FakeGraph other_{"OtherGraph"};
+    LONG graphRefs_ = 0;
+    LONG otherRefs_ = 0;
+};
+
+TEST_F(FilterGraph, HoldsTheGraphByOneReference) {
+    EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+    EXPECT_EQ(graph_.RefCount(), graphRefs_ + 1);
+    EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 7), E_NOTIMPL);
+    EXPECT_EQ(graph_.RefCount(), graphRefs_ + 1);
+}
+
+TEST_F(FilterGraph, ANullGraphKeepsTheOneHeld) {
+    EXPECT_EQ(plugin_->SetFilterGraph(nullptr, 0), E_POINTER);
+    EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+    EXPECT_EQ(plugin_->SetFilterGraph(nullptr, 0), E_POINTER);
+    EXPECT_EQ(graph_.RefCount(), graphRefs_ + 1);
+    LinkTuner();  // the tuner is still found through the graph held
+}
+
+// A new graph replaces the old one; the tuner link made in the old one stays
+// until the graph is released.
+TEST_F(FilterGraph, AnotherGraphReplacesTheOldButKeepsTheTunerLink) {
+    EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+    LinkTuner();
+    EXPECT_EQ(plugin_->SetFilterGraph(&other_, 0), E_NOTIMPL);
+    EXPECT_EQ(graph_.RefCount(), graphRefs_);
+    EXPECT_EQ(other_.RefCount(), otherRefs_ + 1);
+    EXPECT_GT(tuner_.Driver().RefCount(), 0);
+    tuner_.Driver().ClearCalls();
+    LinkTuner();
+    EXPECT_EQ(tuner_.Driver().SentBlocks().size(), 1u);
+}
+
+TEST_F(FilterGraph, ReleaseDropsTheTunerLinkThenTheGraphOnce) {
+    EXPECT_EQ(plugin_->ReleaseFilterGraph(), E_NOTIMPL);  // nothing held yet
+    EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+    LinkTuner();
+    EXPECT_EQ(plugin_->ReleaseFilterGraph(), E_NOTIMPL);
+    EXPECT_EQ(graph_.RefCount(), graphRefs_);
+    EXPECT_EQ(tuner_.OutstandingReferences(), 0);
+    EXPECT_LT(tuner_.Driver().LastReleaseOrder(), graph_.LastReleaseOrder());
+    EXPECT_EQ(plugin_->ReleaseFilterGraph(), E_NOTIMPL);
+    EXPECT_EQ(graph_.RefCount(), graphRefs_);
+}
+
+TEST_F(FilterGraph, TheLastReleaseLetsGoOfGraphAndTunerLink) {
+    EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+    LinkTuner();
+    EXPECT_GT(tuner_.OutstandingReferences(), 0);
+    // TearDown releases the plug-in and checks every count.
+}
+
+}  // namespace

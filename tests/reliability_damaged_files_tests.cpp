@@ -1,0 +1,364 @@
+// Damaged or misplaced files in the data folder: the object is still
+// created, still works, and writes only the file an operation has to write;
+// every other byte in the folder stays as it was.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <shlobj.h>
+
+#include "FolderSnapshot.h"
+#include "PluginHost.h"
+#include "SimTuner.h"
+#include "TestDataFolder.h"
+
+namespace {
+
+using support::ComPtr;
+using support::FolderSnapshot;
+using support::TestDataFolder;
+
+constexpr char kPositionFile[] = "MotorPosition.ini";
+constexpr char kRegistrationFile[] = "Plugins\\plugins.ini";
+constexpr LONG kMostEntriesRead = 10000;
+
+std::string Utf16File(const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
+std::string JunkBytes(size_t size) {
+    std::mt19937 random(20240611u);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() & 0xFF);
+    bytes[0] = 'J';  // not a byte-order mark
+    return bytes;
+}
+
+std::string HugeFile() {
+    std::string bytes = "[Position]\r\n0=3\r\n1=Astra,1\r\n2=Hotbird,2\r\n3=Thor,3\r\n[Filler]\r\n";
+    const std::string line = "f=" + std::string(1000, 'x') + "\r\n";
+    while (bytes.size() < 10u * 1024 * 1024) bytes += line;
+    return bytes;
+}
+
+std::string EntryOf(const TestDataFolder& data, int key) {
+    char name[16];
+    snprintf(name, sizeof name, "%d", key);
+    char value[MAX_PATH] = {};
+    GetPrivateProfileStringA("Position", name, "", value, MAX_PATH,
+                             data.FilePath(kPositionFile).c_str());
+    return value;
+}
+
+// Writes a file of the data folder, making the folders on its way.
+void WriteNested(const TestDataFolder& data, const std::string& relative,
+                 const std::string& bytes) {
+    const std::string path = data.FilePath(relative);
+    SHCreateDirectoryExA(nullptr, path.substr(0, path.rfind('\\')).c_str(), nullptr);
+    data.Write(relative, bytes);
+}
+
+bool InWindowsFolder(const char* file) {
+    char path[MAX_PATH] = {};
+    GetWindowsDirectoryA(path, MAX_PATH);
+    return GetFileAttributesA((std::string(path) + "\\" + file).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// What an object made over one damaged position file must show.
+struct PositionFileCase {
+    const char* what;
+    std::function<void(const TestDataFolder&)> damage;
+    LONG count;                                        // records loaded
+    std::vector<std::pair<ULONG, std::string>> names;  // index -> name
+    BYTE newNumber;                                    // a new name's number
+    bool writable;                                     // the store can write the file
+};
+
+class DamagedFiles : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W), S_OK);
+        graphRefs_ = graph_.RefCount();
+        tunerRefs_ = tuner_.RefCount();
+    }
+
+    void TearDown() override {
+        EXPECT_EQ(graph_.RefCount(), graphRefs_);
+        EXPECT_EQ(tuner_.RefCount(), tunerRefs_);
+        EXPECT_EQ(tuner_.OutstandingReferences(), 0);
+        EXPECT_FALSE(InWindowsFolder(kPositionFile));
+        EXPECT_FALSE(InWindowsFolder("plugins.ini"));
+    }
+
+    // The message of the last block the driver accepted.
+    std::vector<BYTE> LastMessage() {
+        const std::vector<TunerExtBlock> blocks = tuner_.Driver().SentBlocks();
+        if (blocks.empty()) return {};
+        const TunerExtBlock& last = blocks.back();
+        return std::vector<BYTE>(last.message, last.message + last.messageLength);
+    }
+
+    size_t SentCount() { return tuner_.Driver().SentBlocks().size(); }
+
+    // Reads everything an object offers; none of it may write a byte.
+    void ReadAll(IDiseqcControl* diseqc, const PositionFileCase& c) {
+        LONG count = -1;
+        ASSERT_EQ(diseqc->GetPositionCount(&count), S_OK);
+        ASSERT_EQ(count, c.count);
+        for (ULONG i = 0; i < static_cast<ULONG>(count); ++i) {
+            char name[MAX_PATH];
+            memset(name, 'Z', sizeof name);
+            ASSERT_EQ(diseqc->GetPositionName(i, name, MAX_PATH), S_OK) << "index " << i;
+            ASSERT_LT(strnlen(name, MAX_PATH), static_cast<size_t>(MAX_PATH));
+        }
+        char past[8];
+        EXPECT_EQ(diseqc->GetPositionName(static_cast<ULONG>(count), past, sizeof past),
+                  E_OUTOFMEMORY);
+        for (const auto& known : c.names) {
+            char name[MAX_PATH] = {};
+            ASSERT_EQ(diseqc->GetPositionName(known.first, name, MAX_PATH), S_OK);
+            EXPECT_EQ(std::string(name), known.second) << "index " << known.first;
+        }
+        LONG number = -1;
+        EXPECT_EQ(diseqc->FindPosition("No such site", &number), E_FAIL);
+        EXPECT_EQ(number, 0);
+        EXPECT_EQ(diseqc->GotoPositionByName("No such site"), E_FAIL);
+    }
+
+    sim::SimTunerFilter tuner_;
+    sim::FakeGraph graph_;
+    LONG graphRefs_ = 0;
+    LONG tunerRefs_ = 0;
+};
+
+TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
+    const std::string twoSites = "[Position]\r\n0=2\r\n1=Astra,1\r\n2=Hotbird,2\r\n";
+    const std::vector<PositionFileCase> cases = {
+        {"junk bytes",
+         [](const TestDataFolder& d) { d.Write(kPositionFile, JunkBytes(4096)); },
+         0,
+         {},
+         1,
+         true},
+        {"an empty file",
+         [](const TestDataFolder& d) { d.Write(kPositionFile, ""); },
+         0,
+         {},
+         1,
+         true},
+        {"a UTF-16 file",
+         [&](const TestDataFolder& d) { d.Write(kPositionFile, Utf16File(twoSites)); },
+         2,
+         {{0, "Astra"}, {1, "Hotbird"}},
+         3,
+         true},
+        {"a 10 MB file",
+         [](const TestDataFolder& d) { d.Write(kPositionFile, HugeFile()); },
+         3,
+         {{0, "Astra"}, {1, "Hotbird"}, {2, "Thor"}},
+         4,
+         true},
+        {"a count of 2,000,000,000",
+         [](const TestDataFolder& d) {
+             d.Write(kPositionFile,
+                     "[Position]\r\n0=2000000000\r\n1=Astra,1\r\n2=Hotbird,2\r\n3=Thor,3\r\n");
+         },
+         kMostEntriesRead,
+         {{0, "Astra"}, {2, "Thor"}, {3, ""}, {9999, ""}},
+         4,
+         true},
+        {"a negative count",
+         [&](const TestDataFolder& d) {
+             d.Write(kPositionFile, "[Position]\r\n0=-5\r\n1=Astra,1\r\n2=Hotbird,2\r\n");
+         },
+         0,
+         {},
+         1,
+         true},
+        {"a count larger than the entries",
+         [](const TestDataFolder& d) {
+             d.Write(kPositionFile, "[Position]\r\n0=5\r\n1=Astra,1\r\n2=Hotbird,2\r\n");
+         },
+         5,
+         {{0, "Astra"}, {1, "Hotbird"}, {2, ""}, {4, ""}},
+         3,
+         true},
+        {"numbers above 255 and negative",
+         [](const TestDataFolder& d) {
+             d.Write(kPositionFile,
+                     "[Position]\r\n0=4\r\n1=Big,300\r\n2=Neg,-1\r\n3=Minus,-300\r\n"
+                     "4=Ok,5\r\n");
+         },
+         4,
+         {{0, "Big"}, {1, "Neg"}, {2, "Minus"}, {3, "Ok"}},
+         1,
+         true},
+        {"lines without '='",
+         [](const TestDataFolder& d) {
+             d.Write(kPositionFile,
+                     "[Position]\r\n0=3\r\nno equals sign\r\n1=Astra,1\r\n\x01\x02\x7F\r\n"
+                     "2=42\r\n=orphan\r\n3=,7\r\n");
+         },
+         3,
+         {{0, "Astra"}, {1, "42"}, {2, ""}},
+         2,
+         true},
+        {"a folder where the file should be",
+         [](const TestDataFolder& d) {
+             d.Write("keep.txt", "");
+             CreateDirectoryA(d.FilePath(kPositionFile).c_str(), nullptr);
+             d.Write(std::string(kPositionFile) + "\\keep.txt", "kept");
+         },
+         0,
+         {},
+         1,
+         false},
+    };
+
+    for (const PositionFileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDataFolder data;
+        c.damage(data);
+        const FolderSnapshot before = support::SnapshotOf(data.Path());
+
+        ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
+        ASSERT_TRUE(plugin);
+        ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(plugin.Get());
+        ReadAll(diseqc.Get(), c);
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(support::DifferencesOf(before, support::SnapshotOf(data.Path())), "");
+
+        ASSERT_EQ(plugin->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+        tuner_.Driver().ClearCalls();
+        ASSERT_EQ(diseqc->StorePosition("New site"), S_OK);
+        EXPECT_EQ(LastMessage(), (std::vector<BYTE>{0xE0, 0x31, 0x6A, c.newNumber}));
+        const FolderSnapshot after = support::SnapshotOf(data.Path());
+        if (c.writable) {
+            EXPECT_TRUE(support::SameExcept(before, after, {kPositionFile}))
+                << support::DifferencesOf(before, after);
+            EXPECT_EQ(EntryOf(data, c.count + 1), "New site," + std::to_string(c.newNumber));
+            EXPECT_EQ(EntryOf(data, 0), std::to_string(c.count + 1));
+        } else {
+            EXPECT_EQ(support::DifferencesOf(before, after), "");
+        }
+        // Still in memory for this object, whatever the file took.
+        LONG number = 0;
+        EXPECT_EQ(diseqc->FindPosition("NEW SITE", &number), S_OK);
+        EXPECT_EQ(number, c.newNumber);
+        diseqc.Reset();
+        EXPECT_EQ(plugin.Detach()->Release(), 0u);
+    }
+}
+
+// A record whose number doesn't fit the positioner's one byte is kept as the
+// file holds it, but never driven to or stored over: its low byte would name
+// another slot.
+TEST_F(DamagedFiles, OutOfRangeNumbersAreNeverSentToThePositioner) {
+    TestDataFolder data;
+    data.Write(kPositionFile,
+               "[Position]\r\n0=4\r\n1=Big,300\r\n2=Neg,-1\r\n3=Low,-255\r\n4=Ok,5\r\n");
+    const FolderSnapshot before = support::SnapshotOf(data.Path());
+    ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
+    ASSERT_TRUE(plugin);
+    ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(plugin.Get());
+    ASSERT_EQ(plugin->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+
+    LONG number = 0;
+    EXPECT_EQ(diseqc->FindPosition("big", &number), S_OK);
+    EXPECT_EQ(number, 300);
+    for (const char* name : {"Big", "Neg", "Low"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(diseqc->GotoPositionByName(name), E_INVALIDARG);
+        EXPECT_EQ(diseqc->StorePosition(name), E_INVALIDARG);
+    }
+    for (LONG n : {300L, -1L, -255L}) EXPECT_EQ(diseqc->GotoPosition(n), E_INVALIDARG) << n;
+    EXPECT_EQ(SentCount(), 0u);
+    EXPECT_EQ(support::DifferencesOf(before, support::SnapshotOf(data.Path())), "");
+
+    EXPECT_EQ(diseqc->GotoPositionByName("OK"), S_OK);
+    EXPECT_EQ(LastMessage(), (std::vector<BYTE>{0xE0, 0x31, 0x6B, 0x05}));
+    diseqc.Reset();
+    EXPECT_EQ(plugin.Detach()->Release(), 0u);
+}
+
+struct RegistrationCase {
+    const char* what;
+    std::function<void(const TestDataFolder&)> damage;
+    bool lockedForReading = false;  // held open without write sharing meanwhile
+};
+
+// Wine run by root writes read-only files all the same; there the file is
+// also held open against writing, so that it can't be written as on Windows.
+bool RefusesWrites(const char* relative) {
+    TestDataFolder probe;
+    WriteNested(probe, relative, "");
+    const std::string path = probe.FilePath(relative);
+    SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return true;
+    CloseHandle(file);
+    return false;
+}
+
+TEST_F(DamagedFiles, RegistrationFileThatCannotBeWrittenIsLeftAsItIs) {
+    const std::vector<RegistrationCase> cases = {
+        {"a read-only plugins.ini",
+         [](const TestDataFolder& d) {
+             WriteNested(d, kRegistrationFile, "[Other host plug-in]\r\nDriver=other.dll\r\n");
+             SetFileAttributesA(d.FilePath(kRegistrationFile).c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         !RefusesWrites(kRegistrationFile)},
+        {"a plugins.ini another program holds open for reading only",
+         [](const TestDataFolder& d) {
+             WriteNested(d, kRegistrationFile, "[Other host plug-in]\r\nDriver=other.dll\r\n");
+         },
+         true},
+        {"a folder named plugins.ini",
+         [](const TestDataFolder& d) { WriteNested(d, "Plugins\\plugins.ini\\keep.txt", "kept"); }},
+        {"a file where the Plugins folder should be",
+         [](const TestDataFolder& d) { d.Write("Plugins", "not a folder"); }},
+    };
+    for (const RegistrationCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDataFolder data;
+        data.Write(kPositionFile, "[Position]\r\n0=1\r\n1=Astra,1\r\n");
+        c.damage(data);
+        const FolderSnapshot before = support::SnapshotOf(data.Path());
+
+        ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
+        ASSERT_TRUE(plugin);
+        HANDLE lock = INVALID_HANDLE_VALUE;
+        if (c.lockedForReading) {
+            lock = CreateFileA(data.FilePath(kRegistrationFile).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+            ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+        }
+        EXPECT_EQ(plugin->RegisterPlugin(), S_OK);
+        EXPECT_EQ(plugin->RegisterPlugin(), S_OK);
+        if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
+        EXPECT_EQ(support::DifferencesOf(before, support::SnapshotOf(data.Path())), "");
+
+        // The rest of the object is untouched by the failed registration.
+        ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(plugin.Get());
+        ASSERT_EQ(plugin->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+        EXPECT_EQ(diseqc->StorePosition("Hotbird"), S_OK);
+        const FolderSnapshot after = support::SnapshotOf(data.Path());
+        EXPECT_TRUE(support::SameExcept(before, after, {kPositionFile}))
+            << support::DifferencesOf(before, after);
+        EXPECT_EQ(EntryOf(data, 2), "Hotbird,2");
+        diseqc.Reset();
+        EXPECT_EQ(plugin.Detach()->Release(), 0u);
+    }
+}
+
+}  // namespace

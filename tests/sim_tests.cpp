@@ -1,0 +1,133 @@
+// The stand-ins the other suites lean on: the simulated driver refuses what
+// the card's driver refuses, and the decoder names what went over the bus.
+#include <gtest/gtest.h>
+#include <vfwmsgs.h>
+
+#include <string>
+#include <vector>
+
+#include "BlockImage.h"
+#include "DiseqcDecoder.h"
+#include "SimTuner.h"
+
+namespace {
+
+TEST(SimDriver, AcceptsOnlyOneBlockOf188BytesAsBothBuffers) {
+    sim::SimDriver driver;
+    TunerExtBlock block = {};
+    block.command = TUNEREXT_CMD_VALUE;
+    block.value = 1;
+    TunerExtBlock other = block;
+    DWORD returned = 0;
+    const GUID& set = KSPROPSETID_TunerExt;
+    struct {
+        const char* name;
+        HRESULT result;
+        HRESULT (*call)(sim::SimDriver&, TunerExtBlock&, TunerExtBlock&, DWORD*);
+    } cases[] = {
+        {"one block", S_OK,
+         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
+             return d.Get(KSPROPSETID_TunerExt, 0, &b, 188, &b, 188, r);
+         }},
+        {"two blocks", E_INVALIDARG,
+         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock& o, DWORD* r) {
+             return d.Get(KSPROPSETID_TunerExt, 0, &b, 188, &o, 188, r);
+         }},
+        {"short instance", E_INVALIDARG,
+         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
+             return d.Get(KSPROPSETID_TunerExt, 0, &b, 187, &b, 188, r);
+         }},
+        {"short data", E_INVALIDARG,
+         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
+             return d.Get(KSPROPSETID_TunerExt, 0, &b, 188, &b, 100, r);
+         }},
+        {"property 1", E_PROP_ID_UNSUPPORTED,
+         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
+             return d.Get(KSPROPSETID_TunerExt, 1, &b, 188, &b, 188, r);
+         }},
+        {"other set", E_PROP_SET_UNSUPPORTED,
+         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
+             return d.Get(KSPROPSETID_HostQuery, 0, &b, 188, &b, 188, r);
+         }},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.call(driver, block, other, &returned), c.result) << c.name;
+    }
+    const std::vector<sim::DriverCall> calls = driver.Calls();
+    ASSERT_EQ(calls.size(), 6u);  // refused calls are recorded too
+    EXPECT_TRUE(calls[0].sameBlock);
+    EXPECT_FALSE(calls[1].sameBlock);
+    EXPECT_EQ(calls[2].block.size(), 187u);
+    ASSERT_EQ(driver.SentBlocks().size(), 1u);
+    EXPECT_EQ(driver.OfferedBytes().size(), 6u);
+    EXPECT_EQ(sim::CompareBlocks(sim::ValueImage(1), calls[0].block), "");
+
+    DWORD support = 0;
+    EXPECT_EQ(driver.QuerySupported(set, 0, &support), S_OK);
+    EXPECT_EQ(support, static_cast<DWORD>(KSPROPERTY_SUPPORT_GET));
+    driver.SetResult("QuerySupported", E_NOTIMPL);
+    EXPECT_EQ(driver.QuerySupported(set, 0, &support), E_NOTIMPL);
+    EXPECT_EQ(driver.Calls().back().result, E_NOTIMPL);
+    EXPECT_EQ(driver.RefCount(), 0);
+}
+
+TEST(DiseqcDecoder, NamesFramingAddressCommandAndData) {
+    const struct {
+        std::vector<BYTE> message;
+        const char* text;
+    } cases[] = {
+        {{0xE0, 0x10, 0x38, 0xF6},
+         "E0 10 38 F6: master command, no reply, first transmission | any LNB, switcher or "
+         "SMATV | write committed switches: port 1 (position B, option A), polarisation bit set "
+         "(horizontal, 18 V), low band"},
+        {{0xE1, 0x10, 0x38, 0xFD},
+         "E1 10 38 FD: master command, no reply, repeated transmission | any LNB, switcher or "
+         "SMATV | write committed switches: port 3 (position B, option B), polarisation bit clear "
+         "(vertical, 13 V), high band"},
+        {{0xE0, 0x31, 0x68, 0xFF},
+         "E0 31 68 FF: master command, no reply, first transmission | polar/azimuth positioner | "
+         "drive east 1 step"},
+        {{0xE0, 0x31, 0x69, 0x80},
+         "E0 31 69 80: master command, no reply, first transmission | polar/azimuth positioner | "
+         "drive west 128 steps"},
+        {{0xE0, 0x31, 0x6B, 0x05},
+         "E0 31 6B 05: master command, no reply, first transmission | polar/azimuth positioner | "
+         "go to stored position 5"},
+        {{0xE0, 0x31, 0x6E, 0xE1, 0xA8},
+         "E0 31 6E E1 A8: master command, no reply, first transmission | polar/azimuth "
+         "positioner | go to angular position 26.5 degrees, direction nibble E"},
+        {{0xE0, 0x31, 0x60, 0x00},
+         "E0 31 60 00: master command, no reply, first transmission | polar/azimuth positioner | "
+         "halt, extra bytes 00"},
+        {{0xE0, 0x31, 0x6A},
+         "E0 31 6A: master command, no reply, first transmission | polar/azimuth positioner | "
+         "store position (data missing)"},
+        {{0x12, 0x34}, "12 34: not a framing byte (12) | address 34 | incomplete (2 bytes)"},
+        {{}, "empty message"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sim::DescribeDiseqc(c.message), c.text);
+}
+
+TEST(DiseqcDecoder, DescribesBlocksAndTheirDifferences) {
+    EXPECT_EQ(sim::DescribeBlockBytes(sim::ValueImage(1)), "value request 1");
+    EXPECT_EQ(sim::DescribeBlockBytes(sim::SwitchImage(0, 2)), "switch request, selectors 00 02");
+    EXPECT_EQ(sim::DescribeBlockBytes(sim::DiseqcImage({0xE0, 0x31, 0x60})),
+              "DiSEqC, 3 bytes: E0 31 60: master command, no reply, first transmission | "
+              "polar/azimuth positioner | halt");
+    // A byte that the command leaves zero is named.
+    std::vector<BYTE> stray = sim::SwitchImage(1, 2);
+    stray[184] = 0x01;
+    EXPECT_EQ(sim::DescribeBlockBytes(stray),
+              "switch request, selectors 01 02; stray bytes 184=01");
+    EXPECT_EQ(sim::DescribeBlockBytes({1, 2, 3}), "not a request block (3 bytes)");
+
+    EXPECT_EQ(sim::CompareBlocks(sim::SwitchImage(0, 2), sim::SwitchImage(0, 2)), "");
+    EXPECT_EQ(sim::CompareBlocks(sim::SwitchImage(0, 2), stray),
+              "blocks differ:\n"
+              "  offset 176: expected 00, sent 01\n"
+              "  offset 184: expected 00, sent 01\n"
+              "  expected: switch request, selectors 00 02\n"
+              "  sent:     switch request, selectors 01 02; stray bytes 184=01");
+}
+
+}  // namespace
