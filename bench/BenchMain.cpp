@@ -36,6 +36,16 @@ public:
         root_ = std::string(path) + "\\SatTunerBench";
         CreateDirectoryA(root_.c_str(), nullptr);
     }
+    ~BenchData() {
+        for (const char* folder : {"large", "small"}) {
+            const std::string dir = root_ + "\\" + folder;
+            DeleteFileA((dir + "\\MotorPosition.ini").c_str());
+            RemoveDirectoryA(dir.c_str());
+        }
+        RemoveDirectoryA(root_.c_str());
+    }
+    BenchData(const BenchData&) = delete;
+    BenchData& operator=(const BenchData&) = delete;
 
     static void Use(const std::string& folder) {
         SetEnvironmentVariableA("SATTUNER_SIM_APPDATAPATH", ("SatTunerBench\\" + folder).c_str());

@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -13,12 +12,15 @@
 #include "DiseqcDecoder.h"
 #include "HostTuneRequest.h"
 #include "ResultNames.h"
+#include "TextFormat.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace hostsim {
 
 namespace {
+
+using sim::Format;
 
 constexpr wchar_t kHostName[] = L"Host simulator";
 
@@ -49,17 +51,6 @@ std::string GuidText(const GUID& guid) {
     wchar_t text[64] = {};
     StringFromGUID2(guid, text, 64);
     return Narrow(text);
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-    char text[512];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdarg>
-#include <cstdio>
+
+#include "TextFormat.h"
 
 namespace sim {
 
@@ -22,17 +22,6 @@ bool IsSwitchAddress(BYTE address) {
 // Any device, any positioner, the polar/azimuth positioner.
 bool IsPositionerAddress(BYTE address) {
     return address == 0x00 || address == 0x30 || address == 0x31;
-}
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
-std::string Format(const char* format, ...) {
-    char text[256];
-    va_list arguments;
-    va_start(arguments, format);
-    vsnprintf(text, sizeof text, format, arguments);
-    va_end(arguments);
-    return text;
 }
 
 }  // namespace
