@@ -60,8 +60,8 @@ public:
             text += std::to_string(k) + "=Position " + std::to_string(k) + "," +
                     std::to_string((k - 1) % 127 + 1) + "\r\n";
         }
-        HANDLE file = CreateFileA((dir + "\\MotorPosition.ini").c_str(), GENERIC_WRITE, 0,
-                                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        HANDLE file = CreateFileA((dir + "\\MotorPosition.ini").c_str(), GENERIC_WRITE, 0, nullptr,
+                                  CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD written = 0;
         WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         CloseHandle(file);
@@ -103,8 +103,7 @@ public:
         DWORD support = 0;
         driver->QuerySupported(KSPROPSETID_TunerExt, 0, &support);
         DWORD returned = 0;
-        driver->Get(KSPROPSETID_TunerExt, 0, &block, sizeof block, &block, sizeof block,
-                    &returned);
+        driver->Get(KSPROPSETID_TunerExt, 0, &block, sizeof block, &block, sizeof block, &returned);
     }
 
     void DropRecords() { tuner_.Driver().ClearCalls(); }
@@ -185,7 +184,8 @@ public:
         host.Set(11362000, 22000, BDA_POLARISATION_LINEAR_H, 9750000, 10600000, 3, 1, 0);
         plugin->Tune(&host.request);  // the first one selects the switch
         auto figures = bench::Interleaved([&] { plugin->Tune(&host.request); },
-                                          [&] { BareTune(host); }, 500, 15, [&] {
+                                          [&] { BareTune(host); }, 500, 15,
+                                          [&] {
                                               DropRecords();
                                               host.component.ForgetHandedOut();
                                           });
@@ -207,8 +207,7 @@ public:
                 NewPlugin();
             },
             5, 11);
-        return {"store_load", "new object over 1,000 positions", "the same over 100", figures,
-                12};
+        return {"store_load", "new object over 1,000 positions", "the same over 100", figures, 12};
     }
 
     // Objects over 1,000 and over 100 stored positions, attached to the tuner.
@@ -235,9 +234,9 @@ public:
     Case Lookup(const BenchData& data) {
         auto [large, small] = Stores(data);
         LONG number = 0;
-        auto figures = bench::Interleaved([&] { large->FindPosition("Position 1000", &number); },
-                                          [&] { small->FindPosition("Position 100", &number); },
-                                          2000, 15);
+        auto figures =
+            bench::Interleaved([&] { large->FindPosition("Position 1000", &number); },
+                               [&] { small->FindPosition("Position 100", &number); }, 2000, 15);
         return {"lookup", "FindPosition of the last of 1,000", "the last of 100", figures, 12};
     }
 
@@ -259,13 +258,12 @@ int main(int argc, char** argv) {
     }
     BenchData data;
     Bench bench(library);
-    std::vector<Case> cases = {bench.RawMessage(),    bench.CommittedSwitch(),
-                               bench.Positioner(),    bench.UnchangedTune(),
-                               bench.StoreLoad(data), bench.Store(data),
+    std::vector<Case> cases = {bench.RawMessage(),    bench.CommittedSwitch(), bench.Positioner(),
+                               bench.UnchangedTune(), bench.StoreLoad(data),   bench.Store(data),
                                bench.Lookup(data)};
     bool within = true;
-    printf("%-18s %12s %12s %8s %7s  %s\n", "case", "plug-in us", "reference us", "ratio",
-           "target", "plug-in side / reference side");
+    printf("%-18s %12s %12s %8s %7s  %s\n", "case", "plug-in us", "reference us", "ratio", "target",
+           "plug-in side / reference side");
     for (const Case& c : cases) {
         printf("%-18s %12.3f %12.3f %8.2f %7.1f  %s / %s\n", c.name, c.figures.pluginMicros,
                c.figures.referenceMicros, c.figures.Ratio(), c.target, c.pluginSide,

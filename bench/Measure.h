@@ -35,9 +35,9 @@ inline double Median(std::vector<double> values) {
 
 // Times `perRound` calls of each side, alternating sides every round.
 // between() runs outside the timed parts (to drop recorded calls, say).
-inline Figures Interleaved(const std::function<void()>& plugin,
-                           const std::function<void()>& reference, int perRound, int rounds,
-                           const std::function<void()>& between = [] {}) {
+inline Figures Interleaved(
+    const std::function<void()>& plugin, const std::function<void()>& reference, int perRound,
+    int rounds, const std::function<void()>& between = [] {}) {
     for (int i = 0; i < perRound; ++i) {
         plugin();
         reference();

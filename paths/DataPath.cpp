@@ -69,8 +69,8 @@ _sattuner_call_string_value:
 )");
 #endif
 
-static LONG CallStringValue(FARPROC function, const char* section, const char* key,
-                            char* buffer, int size, BYTE flag) {
+static LONG CallStringValue(FARPROC function, const char* section, const char* key, char* buffer,
+                            int size, BYTE flag) {
 #if defined(__i386__)
     return sattuner_call_string_value(function, section, key, buffer, size, flag);
 #else

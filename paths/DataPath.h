@@ -21,7 +21,6 @@ BOOL GetHostFolder(char* buffer, DWORD size);
 
 // Asks the host's "VersionInfo.dll", loaded from the host's folder for this
 // call only, for one text value; buffer stays as it was when it can't answer.
-void QueryAppDataSubfolder(const char* section, const char* key, char* buffer, int size,
-                           BYTE flag);
+void QueryAppDataSubfolder(const char* section, const char* key, char* buffer, int size, BYTE flag);
 
 }  // namespace sattuner

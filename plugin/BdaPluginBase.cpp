@@ -44,16 +44,28 @@ HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_ModulationType(ModulationType*) { 
 HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_ModulationType(ModulationType*) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_InnerFECMethod(FECMethod*) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_InnerFECMethod(FECMethod*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_InnerFECRate(BinaryConvolutionCodeRate*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_InnerFECRate(BinaryConvolutionCodeRate*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_InnerFECRate(BinaryConvolutionCodeRate*) {
+    return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_InnerFECRate(BinaryConvolutionCodeRate*) {
+    return E_NOTIMPL;
+}
 HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_OuterFECMethod(FECMethod*) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_OuterFECMethod(FECMethod*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_OuterFECRate(BinaryConvolutionCodeRate*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_OuterFECRate(BinaryConvolutionCodeRate*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_OuterFECRate(BinaryConvolutionCodeRate*) {
+    return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_OuterFECRate(BinaryConvolutionCodeRate*) {
+    return E_NOTIMPL;
+}
 HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_SymbolRate(ULONG*) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_SymbolRate(ULONG*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_SpectralInversion(SpectralInversion*) { return E_NOTIMPL; }
-HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_SpectralInversion(SpectralInversion*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_SpectralInversion(SpectralInversion*) {
+    return E_NOTIMPL;
+}
+HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_SpectralInversion(SpectralInversion*) {
+    return E_NOTIMPL;
+}
 
 HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_Autotune(ULONG) { return E_NOTIMPL; }
 HRESULT STDMETHODCALLTYPE CBdaPluginBase::get_Autotune(ULONG*) { return E_NOTIMPL; }
@@ -128,8 +140,8 @@ HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_Name(const wchar_t* newName) {
             converted[0] = '\0';  // a failed conversion empties the name
         }
         // A name longer than the field is cut at a character boundary.
-        const size_t length = AnsiBoundary(converted.c_str(), strlen(converted.c_str()),
-                                           kNameSize - 1);
+        const size_t length =
+            AnsiBoundary(converted.c_str(), strlen(converted.c_str()), kNameSize - 1);
         memcpy(name, converted.data(), length);
         name[length] = '\0';
         return S_OK;

@@ -37,8 +37,7 @@ public:
     // IDiseqcControl
     HRESULT STDMETHODCALLTYPE SendDiseqcMessage(const BYTE* bytes, ULONG length, ULONG unused1,
                                                 ULONG unused2) override;
-    HRESULT STDMETHODCALLTYPE PositionerCommand(ULONG command, BYTE param1,
-                                                BYTE param2) override;
+    HRESULT STDMETHODCALLTYPE PositionerCommand(ULONG command, BYTE param1, BYTE param2) override;
     HRESULT STDMETHODCALLTYPE GetCapability(LONG* capability) override;
     HRESULT STDMETHODCALLTYPE SetSwitch(ULONG switchType, ULONG value) override;
 
@@ -52,8 +51,8 @@ public:
     HRESULT LinkTuner(IKsPropertySet** out);
     int WritePluginEntry(const char* section, const char* networkType, HMODULE module);
     HRESULT GetTuneProperty(ITuneProperties* properties, const char* propertyName, LONG* value);
-    HRESULT FinishTune(LONG frequency, LONG polarisationFlag, LONG symbolRate,
-                       LONG lowFrequency, LONG highFrequency);
+    HRESULT FinishTune(LONG frequency, LONG polarisationFlag, LONG symbolRate, LONG lowFrequency,
+                       LONG highFrequency);
     HRESULT SendValueRequest(LONG value);
 
 private:

@@ -5,15 +5,15 @@
 
 #include <new>
 
-#define RETURN_IF_FAILED(expr)           \
-    do {                                 \
-        const HRESULT hr_ = (expr);      \
-        if (FAILED(hr_)) return hr_;     \
+#define RETURN_IF_FAILED(expr)       \
+    do {                             \
+        const HRESULT hr_ = (expr);  \
+        if (FAILED(hr_)) return hr_; \
     } while (0)
 
-#define RETURN_HR_IF(hr, condition)      \
-    do {                                 \
-        if (condition) return (hr);      \
+#define RETURN_HR_IF(hr, condition) \
+    do {                            \
+        if (condition) return (hr); \
     } while (0)
 
 namespace sattuner {

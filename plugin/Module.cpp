@@ -44,8 +44,8 @@ extern "C" HRESULT WINAPI CreateBDAPlugin(const GUID* classId, IBDAPlugin** obje
     }
     IBDAPlugin* identity = plugin;
     identity->AddRef();
-    const HRESULT hr = identity->QueryInterface(sattuner::kIID_IUnknown,
-                                                reinterpret_cast<void**>(object));
+    const HRESULT hr =
+        identity->QueryInterface(sattuner::kIID_IUnknown, reinterpret_cast<void**>(object));
     identity->Release();
     return hr;
 }

@@ -106,8 +106,7 @@ HRESULT CDiseqcControlBase::DriveTo(LONG number) {
     return PositionerCommand(POSITIONER_GOTO, static_cast<BYTE>(number), 0);
 }
 
-HRESULT STDMETHODCALLTYPE CDiseqcControlBase::SendDiseqcMessage(const BYTE*, ULONG, ULONG,
-                                                                 ULONG) {
+HRESULT STDMETHODCALLTYPE CDiseqcControlBase::SendDiseqcMessage(const BYTE*, ULONG, ULONG, ULONG) {
     return E_NOTIMPL;
 }
 
@@ -124,7 +123,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionCount(LONG* count) {
 }
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionName(ULONG index, char* buffer,
-                                                               ULONG size) {
+                                                              ULONG size) {
     if (!buffer) return E_INVALIDARG;
     if (index >= positions.size()) return E_OUTOFMEMORY;
     const char* text = positions[index].name;
@@ -152,8 +151,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GotoPosition(LONG number) {
     return E_FAIL;
 }
 
-HRESULT STDMETHODCALLTYPE CDiseqcControlBase::FindPosition(const char* positionName,
-                                                            LONG* number) {
+HRESULT STDMETHODCALLTYPE CDiseqcControlBase::FindPosition(const char* positionName, LONG* number) {
     if (!positionName || !number) return E_INVALIDARG;
     const MotorPosition* record = FindByName(positionName);
     *number = record ? record->number : 0;
@@ -180,8 +178,8 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* position
     if (!FitsSlotByte(number)) return E_INVALIDARG;
 
     char value[MAX_PATH + 16];
-    const int valueLength = snprintf(value, sizeof value, "%s,%d", positionName,
-                                     static_cast<int>(number));
+    const int valueLength =
+        snprintf(value, sizeof value, "%s,%d", positionName, static_cast<int>(number));
     if (valueLength < 0 || valueLength > static_cast<int>(kPositionNameSize - 1)) {
         return E_INVALIDARG;  // the entry could not be read back whole
     }

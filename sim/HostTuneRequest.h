@@ -53,8 +53,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                     EXCEPINFO*, UINT*) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override;
     HRESULT STDMETHODCALLTYPE get_Type(IComponentType**) override;
     HRESULT STDMETHODCALLTYPE put_Type(IComponentType*) override;
     HRESULT STDMETHODCALLTYPE get_DescLangID(LONG*) override;
@@ -108,8 +108,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                     EXCEPINFO*, UINT*) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override;
     // ILocator
     HRESULT STDMETHODCALLTYPE get_CarrierFrequency(LONG* frequency) override;
     HRESULT STDMETHODCALLTYPE put_CarrierFrequency(LONG frequency) override;
@@ -158,8 +158,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                     EXCEPINFO*, UINT*) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override;
     HRESULT STDMETHODCALLTYPE get_Count(LONG* count) override;
     HRESULT STDMETHODCALLTYPE get__NewEnum(IEnumVARIANT**) override;
     HRESULT STDMETHODCALLTYPE EnumComponents(IEnumComponents**) override;
@@ -187,8 +187,8 @@ public:
     HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override;
     HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                     EXCEPINFO*, UINT*) override;
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override;
     HRESULT STDMETHODCALLTYPE get_TuningSpace(ITuningSpace**) override;
     HRESULT STDMETHODCALLTYPE get_Components(IComponents** components) override;
     HRESULT STDMETHODCALLTYPE Clone(ITuneRequest**) override;

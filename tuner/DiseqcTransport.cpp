@@ -6,8 +6,8 @@
 
 namespace sattuner {
 
-HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SendDiseqcMessage(const BYTE* bytes, ULONG length,
-                                                             ULONG, ULONG) {
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SendDiseqcMessage(const BYTE* bytes, ULONG length, ULONG,
+                                                             ULONG) {
     if (!bytes) return E_INVALIDARG;
     // The block holds no more; a longer message would overwrite its length
     // and command.

@@ -97,12 +97,12 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) {
         LONG switchType = 0;
         LONG lnbIndex = 0;
         LONG motorPosition = 0;
-        RETURN_IF_FAILED(GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_LOW_FREQUENCY,
-                                         &lowFrequency));
-        RETURN_IF_FAILED(GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_HIGH_FREQUENCY,
-                                         &highFrequency));
-        RETURN_IF_FAILED(GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_SWITCH_TYPE,
-                                         &switchType));
+        RETURN_IF_FAILED(
+            GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_LOW_FREQUENCY, &lowFrequency));
+        RETURN_IF_FAILED(
+            GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_HIGH_FREQUENCY, &highFrequency));
+        RETURN_IF_FAILED(
+            GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_SWITCH_TYPE, &switchType));
         SendValueRequest(1);  // every request, changed or not; its answer is not needed
         RETURN_IF_FAILED(GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_INDEX, &lnbIndex));
 
@@ -111,8 +111,8 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) {
             frequency != lastFrequency || symbolRate != lastSymbolRate ||
             requestPolarisation != lastPolarisation) {
             // The committed-switch byte follows this request's polarisation.
-            if (SUCCEEDED(SelectSwitch(static_cast<ULONG>(switchType),
-                                       static_cast<ULONG>(lnbIndex), requestPolarisation))) {
+            if (SUCCEEDED(SelectSwitch(static_cast<ULONG>(switchType), static_cast<ULONG>(lnbIndex),
+                                       requestPolarisation))) {
                 lastLnbIndex = lnbIndex;
                 lastSwitchType = switchType;
                 lastFrequency = frequency;
@@ -121,8 +121,8 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) {
             }
         }
 
-        RETURN_IF_FAILED(GetTuneProperty(properties.Get(), SATTUNER_PROP_MOTOR_POSITION,
-                                         &motorPosition));
+        RETURN_IF_FAILED(
+            GetTuneProperty(properties.Get(), SATTUNER_PROP_MOTOR_POSITION, &motorPosition));
         if (lastMotorPosition == 0) lastMotorPosition = motorPosition;
         if (motorPosition > 0 && motorPosition != lastMotorPosition) {
             if (SUCCEEDED(static_cast<IDiseqcControl*>(this)->GotoPosition(motorPosition))) {

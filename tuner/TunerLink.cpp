@@ -45,8 +45,8 @@ HRESULT CSatTunerPlugin::LinkTuner(IKsPropertySet** out) {
     if (!filterGraph) return E_UNEXPECTED;
 
     ComPtr<IBaseFilter> filter;
-    const HRESULT found = filterGraph->FindFilterByName(SATTUNER_FILTER_NAME_W,
-                                                        filter.GetAddressOf());
+    const HRESULT found =
+        filterGraph->FindFilterByName(SATTUNER_FILTER_NAME_W, filter.GetAddressOf());
     if (FAILED(found) || !filter) return found;
 
     ComPtr<IPin> pin;

@@ -11,8 +11,8 @@ HRESULT CSatTunerPlugin::SendBlock(TunerExtBlock& block) {
     DWORD support = 0;
     RETURN_IF_FAILED(tunerProperties->QuerySupported(KSPROPSETID_TunerExt, 0, &support));
     DWORD returned = 0;
-    return tunerProperties->Get(KSPROPSETID_TunerExt, 0, &block, sizeof block, &block,
-                                sizeof block, &returned);
+    return tunerProperties->Get(KSPROPSETID_TunerExt, 0, &block, sizeof block, &block, sizeof block,
+                                &returned);
 }
 
 }  // namespace sattuner

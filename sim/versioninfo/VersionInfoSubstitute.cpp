@@ -14,8 +14,8 @@
 #define VI_CONVENTION __cdecl
 #endif
 
-extern "C" LONG VI_CONVENTION VI_GetStringValue(const char* section, const char* key,
-                                                char* buffer, int size, BYTE /*flag*/) {
+extern "C" LONG VI_CONVENTION VI_GetStringValue(const char* section, const char* key, char* buffer,
+                                                int size, BYTE /*flag*/) {
     char mode[32] = "normal";
     GetEnvironmentVariableA("SATTUNER_SIM_VI_MODE", mode, sizeof mode);
     if (!buffer || size <= 0) return -1;
