@@ -115,7 +115,7 @@ void Count(ZapCost& cost, const sim::DishAnswer& answer) {
 // A simulated tuner filter and the graph it was put into.
 struct HostSession::Tuner {
     explicit Tuner(bool withDriver)
-        : filter(std::vector<sim::PinSpec>{sim::PinSpec{PINDIR_INPUT, withDriver, L"Input"}},
+        : filter(std::vector<sim::PinConfig>{sim::PinConfig{PINDIR_INPUT, withDriver, L"Input"}},
                  "Tuner" + std::to_string(next++)) {}
     sim::SimTunerFilter filter;
     static int next;

@@ -185,8 +185,8 @@ void SimDriver::SetListener(void (*listener)(void* context, const TunerExtBlock&
 // SimPin
 // ---------------------------------------------------------------------------
 
-SimPin::SimPin(SimTunerFilter& filter, const PinSpec& spec, std::string name)
-    : FakeObject(name), filter_(filter), spec_(spec), driver_(name + ".Driver") {}
+SimPin::SimPin(SimTunerFilter& filter, const PinConfig& config, std::string name)
+    : FakeObject(name), filter_(filter), config_(config), driver_(name + ".Driver") {}
 
 HRESULT STDMETHODCALLTYPE SimPin::QueryInterface(REFIID iid, void** result) {
     if (!IsEqualGUID(iid, IID_IKsPropertySet)) {
@@ -196,7 +196,7 @@ HRESULT STDMETHODCALLTYPE SimPin::QueryInterface(REFIID iid, void** result) {
     *result = nullptr;
     SIM_ENTER("QueryInterface");
     if (SIM_NULL_OUT()) return S_OK;
-    if (!spec_.hasDriver) return E_NOINTERFACE;
+    if (!config_.hasDriver) return E_NOINTERFACE;
     driver_.AddRef();
     *result = static_cast<IKsPropertySet*>(&driver_);
     return S_OK;
@@ -233,15 +233,15 @@ HRESULT STDMETHODCALLTYPE SimPin::QueryPinInfo(PIN_INFO* info) {
     if (!info) return E_POINTER;
     info->pFilter = &filter_;
     filter_.AddRef();
-    info->dir = spec_.direction;
-    CopyName(info->achName, MAX_PIN_NAME, spec_.name);
+    info->dir = config_.direction;
+    CopyName(info->achName, MAX_PIN_NAME, config_.name);
     return S_OK;
 }
 
 HRESULT STDMETHODCALLTYPE SimPin::QueryDirection(PIN_DIRECTION* direction) {
     SIM_ENTER("QueryDirection");
     if (!direction) return E_POINTER;
-    *direction = spec_.direction;
+    *direction = config_.direction;
     return S_OK;
 }
 
@@ -249,7 +249,7 @@ HRESULT STDMETHODCALLTYPE SimPin::QueryId(LPWSTR* id) {
     if (id) *id = nullptr;
     SIM_ENTER("QueryId");
     if (!id) return E_POINTER;
-    *id = TaskMemCopy(spec_.name);
+    *id = TaskMemCopy(config_.name);
     return *id ? S_OK : E_OUTOFMEMORY;
 }
 
@@ -348,9 +348,9 @@ HRESULT STDMETHODCALLTYPE SimPinEnumerator::Clone(IEnumPins** copy) {
 // SimTunerFilter
 // ---------------------------------------------------------------------------
 
-SimTunerFilter::SimTunerFilter() : SimTunerFilter(std::vector<PinSpec>{PinSpec{}}) {}
+SimTunerFilter::SimTunerFilter() : SimTunerFilter(std::vector<PinConfig>{PinConfig{}}) {}
 
-SimTunerFilter::SimTunerFilter(const std::vector<PinSpec>& pins, std::string name)
+SimTunerFilter::SimTunerFilter(const std::vector<PinConfig>& pins, std::string name)
     : FakeObject(std::move(name)) {
     for (size_t i = 0; i < pins.size(); ++i) {
         pins_.push_back(std::make_unique<SimPin>(*this, pins[i], NameOfPin(Name(), i)));
@@ -432,7 +432,7 @@ HRESULT STDMETHODCALLTYPE SimTunerFilter::FindPin(LPCWSTR id, IPin** pin) {
     SIM_ENTER("FindPin");
     if (!id || !pin) return E_POINTER;
     for (const auto& candidate : pins_) {
-        if (candidate->Spec().name == id) {
+        if (candidate->Config().name == id) {
             candidate->AddRef();
             *pin = candidate.get();
             return S_OK;
@@ -465,7 +465,7 @@ HRESULT STDMETHODCALLTYPE SimTunerFilter::QueryVendorInfo(LPWSTR* info) {
 
 SimDriver& SimTunerFilter::Driver() {
     for (const auto& pin : pins_) {
-        if (pin->Spec().hasDriver) return pin->Driver();
+        if (pin->Config().hasDriver) return pin->Driver();
     }
     return pins_.front()->Driver();
 }

@@ -79,7 +79,7 @@ private:
 };
 
 // How one pin of the simulated filter is made.
-struct PinSpec {
+struct PinConfig {
     PIN_DIRECTION direction = PINDIR_INPUT;
     bool hasDriver = true;  // answers QueryInterface for IKsPropertySet
     std::wstring name = L"Input";
@@ -89,7 +89,7 @@ class SimTunerFilter;
 
 class SimPin : public IPin, public FakeObject {
 public:
-    SimPin(SimTunerFilter& filter, const PinSpec& spec, std::string name);
+    SimPin(SimTunerFilter& filter, const PinConfig& config, std::string name);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
@@ -111,11 +111,11 @@ public:
     HRESULT STDMETHODCALLTYPE NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) override;
 
     SimDriver& Driver() { return driver_; }
-    const PinSpec& Spec() const { return spec_; }
+    const PinConfig& Config() const { return config_; }
 
 private:
     SimTunerFilter& filter_;
-    PinSpec spec_;
+    PinConfig config_;
     SimDriver driver_;
 };
 
@@ -137,13 +137,13 @@ private:
 };
 
 // The tuner filter. By default it has one input pin with the driver's
-// property set; other layouts are given as a list of PinSpec. Journal names:
+// property set; other layouts are given as a list of PinConfig. Journal names:
 // "Tuner", "Tuner.Pin0", "Tuner.Pin0.Driver", "Tuner.Enum0" (with another
 // name given, that name instead of "Tuner").
 class SimTunerFilter : public IBaseFilter, public FakeObject {
 public:
     SimTunerFilter();
-    explicit SimTunerFilter(const std::vector<PinSpec>& pins, std::string name = "Tuner");
+    explicit SimTunerFilter(const std::vector<PinConfig>& pins, std::string name = "Tuner");
     ~SimTunerFilter() override;
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;

@@ -17,7 +17,7 @@
 using Microsoft::WRL::ComPtr;
 using sim::DriverCall;
 using sim::FakeGraph;
-using sim::PinSpec;
+using sim::PinConfig;
 using sim::SimDriver;
 using sim::SimTunerFilter;
 using Images = std::vector<std::vector<BYTE>>;
@@ -121,7 +121,7 @@ protected:
 
     void Attach(FakeGraph& g) { EXPECT_EQ(plugin->SetFilterGraph(&g, 0), E_NOTIMPL); }
 
-    SimTunerFilter& NewTuner(const std::vector<PinSpec>& pins, const std::string& name) {
+    SimTunerFilter& NewTuner(const std::vector<PinConfig>& pins, const std::string& name) {
         tuners_.push_back(std::make_unique<SimTunerFilter>(pins, name));
         return *tuners_.back();
     }
@@ -131,7 +131,7 @@ protected:
     }
     // A graph with a tuner of the default layout in it, under the right name.
     FakeGraph& NewGraphWithTuner(const std::string& name, SimTunerFilter** added) {
-        SimTunerFilter& another = NewTuner({PinSpec{}}, name + "Tuner");
+        SimTunerFilter& another = NewTuner({PinConfig{}}, name + "Tuner");
         FakeGraph& g = NewGraph(name);
         EXPECT_EQ(g.AddFilter(&another, kTunerName), S_OK);
         *added = &another;
@@ -364,7 +364,7 @@ TEST_F(TunerControl, NullMessageIsRefusedBeforeTheLink) {
 
 TEST_F(TunerControl, MissingTunerIsSearchedForAgainEachTime) {
     FakeGraph& empty = NewGraph("EmptyGraph");
-    SimTunerFilter& late = NewTuner({PinSpec{}}, "LateTuner");
+    SimTunerFilter& late = NewTuner({PinConfig{}}, "LateTuner");
     EXPECT_EQ(empty.AddFilter(&late, L"KRVCard DVBS BDA Tuner"), S_OK);  // not its name
     Attach(empty);
 
@@ -379,7 +379,7 @@ TEST_F(TunerControl, MissingTunerIsSearchedForAgainEachTime) {
     EXPECT_EQ(late.OutstandingReferences(), 0);
 
     // The tuner turns up: the next request finds it.
-    SimTunerFilter& found = NewTuner({PinSpec{}}, "FoundTuner");
+    SimTunerFilter& found = NewTuner({PinConfig{}}, "FoundTuner");
     ASSERT_EQ(empty.AddFilter(&found, kTunerName), S_OK);
     EXPECT_EQ(diseqc->SetSwitch(4, 0), E_FAIL);
     EXPECT_EQ(diseqc->SetSwitch(2, 7), S_OK);
@@ -458,7 +458,7 @@ TEST_F(TunerControl, DestructionReleasesTheGraphThenTheLinkOnce) {
 
 struct LayoutCase {
     std::string name;
-    std::vector<PinSpec> pins;
+    std::vector<PinConfig> pins;
     HRESULT enumeratorEnd;
     int failingDirectionPin;  // this pin's QueryDirection fails (-1: none)
     HRESULT enumPinsResult;   // EnumPins answers this failure (S_OK: works)
@@ -469,9 +469,9 @@ struct LayoutCase {
 
 void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 
-const PinSpec kOutput{PINDIR_OUTPUT, true, L"Transport"};
-const PinSpec kInput{PINDIR_INPUT, true, L"Antenna"};
-const PinSpec kBareInput{PINDIR_INPUT, false, L"Antenna"};
+const PinConfig kOutput{PINDIR_OUTPUT, true, L"Transport"};
+const PinConfig kInput{PINDIR_INPUT, true, L"Antenna"};
+const PinConfig kBareInput{PINDIR_INPUT, false, L"Antenna"};
 
 std::vector<LayoutCase> LayoutCases() {
     return {
@@ -567,7 +567,7 @@ protected:
     }
 
     support::TestDataFolder data;
-    SimTunerFilter tuner{std::vector<PinSpec>{kOutput, kInput}};
+    SimTunerFilter tuner{std::vector<PinConfig>{kOutput, kInput}};
     ComPtr<IFilterGraph> graph;
     ULONG graphCount = 0;
     ComPtr<IBDAPlugin> plugin;
