@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <sstream>
 
+#include "TextFormat.h"
+
 namespace hostsim {
 
 namespace {
@@ -41,18 +43,10 @@ std::string Escape(const std::string& text) {
     return out;
 }
 
-std::string Number(double value) {
-    char text[32];
-    snprintf(text, sizeof text, "%.2f", value);
-    return text;
-}
+std::string Number(double value) { return sim::Format("%.2f", value); }
 
 // Tick labels: no trailing zeros.
-std::string Label(double value) {
-    char text[32];
-    snprintf(text, sizeof text, "%g", std::fabs(value) < 1e-9 ? 0.0 : value);
-    return text;
-}
+std::string Label(double value) { return sim::Format("%g", std::fabs(value) < 1e-9 ? 0.0 : value); }
 
 // A tick spacing of 1, 2 or 5 times a power of ten giving about `count` ticks.
 double TickStep(double span, int count) {

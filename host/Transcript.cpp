@@ -5,6 +5,7 @@
 
 #include "DiseqcDecoder.h"
 #include "ResultNames.h"
+#include "TextFormat.h"
 
 namespace hostsim {
 
@@ -16,17 +17,9 @@ constexpr const char kAnswerIndent[] = "               ";
 
 }  // namespace
 
-std::string FormatSeconds(double seconds) {
-    char text[32];
-    snprintf(text, sizeof text, "%.3f s", seconds);
-    return text;
-}
+std::string FormatSeconds(double seconds) { return sim::Format("%.3f s", seconds); }
 
-std::string FormatMilliseconds(double seconds) {
-    char text[32];
-    snprintf(text, sizeof text, "%.1f ms", seconds * 1000.0);
-    return text;
-}
+std::string FormatMilliseconds(double seconds) { return sim::Format("%.1f ms", seconds * 1000.0); }
 
 void Transcript::Title(const std::string& text) {
     out_ << text << "\n" << std::string(text.size(), '=') << "\n";

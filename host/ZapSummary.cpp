@@ -1,19 +1,19 @@
 #include "ZapSummary.h"
 
 #include <cmath>
-#include <cstdio>
 
 #include "ResultNames.h"
+#include "TextFormat.h"
 
 namespace hostsim {
 
 namespace {
 
+using sim::Format;
+
 std::string Columns(const ZapCost& cost) {
-    char text[64];
-    snprintf(text, sizeof text, "%6d %5d %9.1f %9.1f", cost.blocks, cost.messages,
-             cost.busSeconds * 1000.0, cost.turnSeconds);
-    return text;
+    return Format("%6d %5d %9.1f %9.1f", cost.blocks, cost.messages, cost.busSeconds * 1000.0,
+                  cost.turnSeconds);
 }
 
 std::string Channel(const ZapRecord& zap) {
@@ -40,37 +40,31 @@ void WriteZapSummary(Transcript& transcript, const std::vector<ZapRecord>& zaps)
         out << "no tune requests in this scenario\n";
         return;
     }
-    char line[256];
-    snprintf(line, sizeof line, "%-36s %-22s %-33s | %s\n", "", "", "through the plug-in",
-             "resending switch and goto");
-    out << line;
-    snprintf(line, sizeof line, "%5s  %-29s %-22s %6s %5s %9s %9s | %6s %5s %9s %9s\n", "line",
-             "channel", "result", "blocks", "msgs", "bus ms", "turn s", "blocks", "msgs", "bus ms",
-             "turn s");
-    out << line;
+    out << Format("%-36s %-22s %-33s | %s\n", "", "", "through the plug-in",
+                  "resending switch and goto");
+    out << Format("%5s  %-29s %-22s %6s %5s %9s %9s | %6s %5s %9s %9s\n", "line", "channel",
+                  "result", "blocks", "msgs", "bus ms", "turn s", "blocks", "msgs", "bus ms",
+                  "turn s");
     ZapCost plugin;
     ZapCost resending;
     std::vector<const ZapRecord*> apart;
     for (const ZapRecord& zap : zaps) {
         const bool differs = std::fabs(zap.plugin.endAngle - zap.resending.endAngle) > 0.05;
-        snprintf(line, sizeof line, "%5d%c %-29.29s %-22.22s %s | %s\n", zap.line,
-                 differs ? '*' : ' ', Channel(zap).c_str(), ResultName(zap.result).c_str(),
-                 Columns(zap.plugin).c_str(), Columns(zap.resending).c_str());
-        out << line;
+        out << Format("%5d%c %-29.29s %-22.22s %s | %s\n", zap.line, differs ? '*' : ' ',
+                      Channel(zap).c_str(), ResultName(zap.result).c_str(),
+                      Columns(zap.plugin).c_str(), Columns(zap.resending).c_str());
         Add(plugin, zap.plugin);
         Add(resending, zap.resending);
         if (differs) apart.push_back(&zap);
     }
-    snprintf(line, sizeof line, "%-5s  %-29s %-22s %s | %s\n", "total",
-             (std::to_string(zaps.size()) + (zaps.size() == 1 ? " zap" : " zaps")).c_str(), "",
-             Columns(plugin).c_str(), Columns(resending).c_str());
-    out << line;
-    snprintf(line, sizeof line,
-             "The plug-in sent %d DiSEqC messages where a resending host sends %d: %.1f ms of "
-             "bus time against %.1f ms; the dish turned %.1f s against %.1f s.\n",
-             plugin.messages, resending.messages, plugin.busSeconds * 1000.0,
-             resending.busSeconds * 1000.0, plugin.turnSeconds, resending.turnSeconds);
-    out << line;
+    out << Format("%-5s  %-29s %-22s %s | %s\n", "total",
+                  (std::to_string(zaps.size()) + (zaps.size() == 1 ? " zap" : " zaps")).c_str(), "",
+                  Columns(plugin).c_str(), Columns(resending).c_str());
+    out << Format(
+        "The plug-in sent %d DiSEqC messages where a resending host sends %d: %.1f ms of "
+        "bus time against %.1f ms; the dish turned %.1f s against %.1f s.\n",
+        plugin.messages, resending.messages, plugin.busSeconds * 1000.0,
+        resending.busSeconds * 1000.0, plugin.turnSeconds, resending.turnSeconds);
     for (const ZapRecord* zap : apart) {
         out << "* line " << zap->line << ": the dish ends at "
             << sim::DishModel::FormatAngle(zap->plugin.endAngle) << ", a resending host's at "

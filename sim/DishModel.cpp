@@ -296,14 +296,20 @@ void DishModel::TurnTo(double wanted, DishAnswer& answer) {
         answer.effect = "dish already at " + FormatAngle(from) + limit;
         return;
     }
-    motions_.push_back({now_, now_ + seconds, from, target, false});
-    answer.turns = true;
-    answer.fromAngle = from;
-    answer.toAngle = target;
-    answer.turnSeconds = seconds;
+    StartTurn(from, target, seconds, false, answer);
     answer.effect = Format("dish turns %s -> %s in %.1f s", FormatAngle(from).c_str(),
                            FormatAngle(target).c_str(), seconds) +
                     limit;
+}
+
+void DishModel::StartTurn(double from, double target, double seconds, bool continuous,
+                          DishAnswer& answer) {
+    motions_.push_back({now_, now_ + seconds, from, target, continuous});
+    answer.turns = true;
+    answer.continuous = continuous;
+    answer.fromAngle = from;
+    answer.toAngle = target;
+    answer.turnSeconds = seconds;
 }
 
 void DishModel::DriveWithoutEnd(int direction, DishAnswer& answer) {
@@ -317,12 +323,7 @@ void DishModel::DriveWithoutEnd(int direction, DishAnswer& answer) {
                                FormatAngle(from).c_str());
         return;
     }
-    motions_.push_back({now_, now_ + seconds, from, target, true});
-    answer.turns = true;
-    answer.continuous = true;
-    answer.fromAngle = from;
-    answer.toAngle = target;
-    answer.turnSeconds = seconds;
+    StartTurn(from, target, seconds, true, answer);
     answer.effect = Format("drive %s until halted: dish turns from %s, reaches %s after %.1f s",
                            way, FormatAngle(from).c_str(), FormatAngle(target).c_str(), seconds);
 }

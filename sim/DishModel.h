@@ -110,6 +110,8 @@ private:
     void Positioner(const BYTE* bytes, size_t length, DishAnswer& answer);
     void StopAt(double time);
     void TurnTo(double target, DishAnswer& answer);
+    // Records a turn from now on and tells the answer about it.
+    void StartTurn(double from, double target, double seconds, bool continuous, DishAnswer& answer);
     void DriveWithoutEnd(int direction, DishAnswer& answer);
     double Clamp(double angle) const;
     // The furthest the dish may go in a direction (+1 east, -1 west).

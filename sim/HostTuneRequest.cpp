@@ -52,7 +52,7 @@ HRESULT STDMETHODCALLTYPE SimTuneProperty::get_Value(VARIANT* value) {
 // ---------------------------------------------------------------------------
 
 SimPropertyComponent::SimPropertyComponent(bool hasProperties, std::string name)
-    : FakeObject(std::move(name)), hasProperties_(hasProperties) {}
+    : FakeDispatch(std::move(name)), hasProperties_(hasProperties) {}
 
 SimPropertyComponent::~SimPropertyComponent() {
     for (auto& entry : values_) VariantClear(&entry.second);
@@ -70,24 +70,6 @@ HRESULT STDMETHODCALLTYPE SimPropertyComponent::QueryInterface(REFIID iid, void*
                        {&IID_ITuneProperties, static_cast<ITuneProperties*>(this)}});
 }
 
-HRESULT STDMETHODCALLTYPE SimPropertyComponent::GetTypeInfoCount(UINT*) {
-    SIM_ENTER("GetTypeInfoCount");
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimPropertyComponent::GetTypeInfo(UINT, LCID, ITypeInfo**) {
-    SIM_ENTER("GetTypeInfo");
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimPropertyComponent::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID,
-                                                              DISPID*) {
-    SIM_ENTER("GetIDsOfNames");
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimPropertyComponent::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*,
-                                                       VARIANT*, EXCEPINFO*, UINT*) {
-    SIM_ENTER("Invoke");
-    return E_NOTIMPL;
-}
 HRESULT STDMETHODCALLTYPE SimPropertyComponent::get_Type(IComponentType**) {
     SIM_ENTER("get_Type");
     return E_NOTIMPL;
@@ -199,7 +181,7 @@ void SimPropertyComponent::ForgetHandedOut() {
 // ---------------------------------------------------------------------------
 
 SimLocator::SimLocator(bool satellite, std::string name)
-    : FakeObject(std::move(name)), satellite_(satellite) {}
+    : FakeDispatch(std::move(name)), satellite_(satellite) {}
 
 HRESULT STDMETHODCALLTYPE SimLocator::QueryInterface(REFIID iid, void** result) {
     ILocator* locator = static_cast<ILocator*>(this);
@@ -213,24 +195,6 @@ HRESULT STDMETHODCALLTYPE SimLocator::QueryInterface(REFIID iid, void** result) 
                        {&__uuidof(IDispatch), locator},
                        {&__uuidof(IDigitalLocator), static_cast<IDigitalLocator*>(this)},
                        {&kIID_IDVBSLocator, satellite}});
-}
-
-HRESULT STDMETHODCALLTYPE SimLocator::GetTypeInfoCount(UINT*) {
-    SIM_ENTER("GetTypeInfoCount");
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimLocator::GetTypeInfo(UINT, LCID, ITypeInfo**) {
-    SIM_ENTER("GetTypeInfo");
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimLocator::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    SIM_ENTER("GetIDsOfNames");
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimLocator::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                             EXCEPINFO*, UINT*) {
-    SIM_ENTER("Invoke");
-    return E_NOTIMPL;
 }
 
 HRESULT STDMETHODCALLTYPE SimLocator::get_CarrierFrequency(LONG* frequency) {
@@ -354,30 +318,12 @@ void SimLocator::SetChannel(LONG frequency, LONG symbolRate, Polarisation polari
 // SimComponents
 // ---------------------------------------------------------------------------
 
-SimComponents::SimComponents(std::string name) : FakeObject(std::move(name)) {}
+SimComponents::SimComponents(std::string name) : FakeDispatch(std::move(name)) {}
 
 HRESULT STDMETHODCALLTYPE SimComponents::QueryInterface(REFIID iid, void** result) {
     IComponents* components = static_cast<IComponents*>(this);
     return QueryTable(iid, result,
                       {{&__uuidof(IComponents), components}, {&__uuidof(IDispatch), components}});
-}
-
-HRESULT STDMETHODCALLTYPE SimComponents::GetTypeInfoCount(UINT*) {
-    SIM_ENTER("GetTypeInfoCount");
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimComponents::GetTypeInfo(UINT, LCID, ITypeInfo**) {
-    SIM_ENTER("GetTypeInfo");
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimComponents::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    SIM_ENTER("GetIDsOfNames");
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimComponents::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                                EXCEPINFO*, UINT*) {
-    SIM_ENTER("Invoke");
-    return E_NOTIMPL;
 }
 
 HRESULT STDMETHODCALLTYPE SimComponents::get_Count(LONG* count) {
@@ -430,7 +376,7 @@ HRESULT STDMETHODCALLTYPE SimComponents::put_Item(VARIANT, IComponent*) {
 // ---------------------------------------------------------------------------
 
 SimTuneRequest::SimTuneRequest(ILocator* locator, IComponents* components, std::string name)
-    : FakeObject(std::move(name)), locator_(locator), components_(components) {}
+    : FakeDispatch(std::move(name)), locator_(locator), components_(components) {}
 
 HRESULT STDMETHODCALLTYPE SimTuneRequest::QueryInterface(REFIID iid, void** result) {
     ITuneRequest* request = static_cast<ITuneRequest*>(this);
@@ -438,23 +384,6 @@ HRESULT STDMETHODCALLTYPE SimTuneRequest::QueryInterface(REFIID iid, void** resu
                       {{&__uuidof(ITuneRequest), request}, {&__uuidof(IDispatch), request}});
 }
 
-HRESULT STDMETHODCALLTYPE SimTuneRequest::GetTypeInfoCount(UINT*) {
-    SIM_ENTER("GetTypeInfoCount");
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimTuneRequest::GetTypeInfo(UINT, LCID, ITypeInfo**) {
-    SIM_ENTER("GetTypeInfo");
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimTuneRequest::GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) {
-    SIM_ENTER("GetIDsOfNames");
-    return E_NOTIMPL;
-}
-HRESULT STDMETHODCALLTYPE SimTuneRequest::Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*,
-                                                 EXCEPINFO*, UINT*) {
-    SIM_ENTER("Invoke");
-    return E_NOTIMPL;
-}
 HRESULT STDMETHODCALLTYPE SimTuneRequest::get_TuningSpace(ITuningSpace**) {
     SIM_ENTER("get_TuningSpace");
     return E_NOTIMPL;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ComFake.h"
+#include "FakeDispatch.h"
 #include "SatTunerPlugin.h"
 
 namespace sim {
@@ -40,7 +41,7 @@ private:
 
 // The host's property component: an IComponent that also answers for
 // ITuneProperties (unless built without it), holding named VARIANT values.
-class SimPropertyComponent : public IComponent, public ITuneProperties, public FakeObject {
+class SimPropertyComponent : public FakeDispatch<IComponent>, public ITuneProperties {
 public:
     explicit SimPropertyComponent(bool hasProperties = true, std::string name = "Component");
     ~SimPropertyComponent() override;
@@ -49,12 +50,7 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
     ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
-    // IDispatch and IComponent: E_NOTIMPL throughout (the plug-in calls none).
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override;
+    // IComponent: E_NOTIMPL throughout (the plug-in calls none).
     HRESULT STDMETHODCALLTYPE get_Type(IComponentType**) override;
     HRESULT STDMETHODCALLTYPE put_Type(IComponentType*) override;
     HRESULT STDMETHODCALLTYPE get_DescLangID(LONG*) override;
@@ -98,18 +94,13 @@ private:
 
 // A DVB-S locator (IDVBSLocator, hence ILocator), or with satellite = false a
 // plain locator that answers E_NOINTERFACE for IDVBSLocator.
-class SimLocator : public IDVBSLocator, public FakeObject {
+class SimLocator : public FakeDispatch<IDVBSLocator> {
 public:
     explicit SimLocator(bool satellite = true, std::string name = "Locator");
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
     ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override;
     // ILocator
     HRESULT STDMETHODCALLTYPE get_CarrierFrequency(LONG* frequency) override;
     HRESULT STDMETHODCALLTYPE put_CarrierFrequency(LONG frequency) override;
@@ -148,18 +139,13 @@ private:
 };
 
 // The components collection: get_Item takes a VT_I4 index.
-class SimComponents : public IComponents, public FakeObject {
+class SimComponents : public FakeDispatch<IComponents> {
 public:
     explicit SimComponents(std::string name = "Components");
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
     ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override;
     HRESULT STDMETHODCALLTYPE get_Count(LONG* count) override;
     HRESULT STDMETHODCALLTYPE get__NewEnum(IEnumVARIANT**) override;
     HRESULT STDMETHODCALLTYPE EnumComponents(IEnumComponents**) override;
@@ -177,18 +163,13 @@ private:
 };
 
 // The tune request: hands out its locator and components (either may be null).
-class SimTuneRequest : public ITuneRequest, public FakeObject {
+class SimTuneRequest : public FakeDispatch<ITuneRequest> {
 public:
     SimTuneRequest(ILocator* locator, IComponents* components, std::string name = "Request");
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
     ULONG STDMETHODCALLTYPE AddRef() override { return DoAddRef(); }
     ULONG STDMETHODCALLTYPE Release() override { return DoRelease(); }
-    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override;
-    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override;
-    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override;
-    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS*, VARIANT*, EXCEPINFO*,
-                                     UINT*) override;
     HRESULT STDMETHODCALLTYPE get_TuningSpace(ITuningSpace**) override;
     HRESULT STDMETHODCALLTYPE get_Components(IComponents** components) override;
     HRESULT STDMETHODCALLTYPE Clone(ITuneRequest**) override;

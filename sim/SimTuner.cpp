@@ -15,6 +15,31 @@ constexpr CLSID kCLSID_SimTunerFilter = {
 
 constexpr DWORD kNoOutPointer = 0xFFFFFFFF;
 
+// The record of a Get or Set: its property, both sizes and the bytes of its
+// block (never read past a block, whatever size the caller claims).
+DriverCall BlockCall(DriverCall::Kind kind, REFGUID set, DWORD id, LPVOID instance,
+                     DWORD instanceSize, LPVOID data, DWORD dataSize) {
+    DriverCall call;
+    call.kind = kind;
+    call.set = set;
+    call.id = id;
+    call.instanceSize = instanceSize;
+    call.dataSize = dataSize;
+    call.sameBlock = instance != nullptr && instance == data;
+    if (instance) {
+        const BYTE* bytes = static_cast<const BYTE*>(instance);
+        call.block.assign(bytes, bytes + std::min<DWORD>(instanceSize, sizeof(TunerExtBlock)));
+    }
+    return call;
+}
+
+// The one property the driver has: property 0 of KSPROPSETID_TunerExt.
+HRESULT CheckProperty(REFGUID set, DWORD id) {
+    if (!IsEqualGUID(set, KSPROPSETID_TunerExt)) return E_PROP_SET_UNSUPPORTED;
+    if (id != 0) return E_PROP_ID_UNSUPPORTED;
+    return S_OK;
+}
+
 std::string NameOfPin(const std::string& filter, size_t index) {
     return filter + ".Pin" + std::to_string(index);
 }
@@ -47,8 +72,8 @@ HRESULT STDMETHODCALLTYPE SimDriver::QueryInterface(REFIID iid, void** result) {
 
 HRESULT SimDriver::CheckGet(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
                             DWORD dataSize) const {
-    if (!IsEqualGUID(set, KSPROPSETID_TunerExt)) return E_PROP_SET_UNSUPPORTED;
-    if (id != 0) return E_PROP_ID_UNSUPPORTED;
+    const HRESULT property = CheckProperty(set, id);
+    if (FAILED(property)) return property;
     if (!instance || !data) return E_POINTER;
     if (instanceSize != sizeof(TunerExtBlock) || dataSize != sizeof(TunerExtBlock)) {
         return E_INVALIDARG;
@@ -62,19 +87,9 @@ HRESULT SimDriver::CheckGet(REFGUID set, DWORD id, LPVOID instance, DWORD instan
 HRESULT STDMETHODCALLTYPE SimDriver::Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
                                          LPVOID data, DWORD dataSize, DWORD* returned) {
     const Injection injection = Enter("Get");
-    DriverCall call;
-    call.kind = DriverCall::Kind::Get;
-    call.set = set;
-    call.id = id;
-    call.instanceSize = instanceSize;
-    call.dataSize = dataSize;
-    call.sameBlock = instance != nullptr && instance == data;
+    DriverCall call =
+        BlockCall(DriverCall::Kind::Get, set, id, instance, instanceSize, data, dataSize);
     call.returnedPreset = returned ? *returned : kNoOutPointer;
-    if (instance) {
-        // Never read past a block, whatever size the caller claims.
-        const BYTE* bytes = static_cast<const BYTE*>(instance);
-        call.block.assign(bytes, bytes + std::min<DWORD>(instanceSize, sizeof(TunerExtBlock)));
-    }
 
     HRESULT result = injection.result;
     if (SUCCEEDED(result)) result = CheckGet(set, id, instance, instanceSize, data, dataSize);
@@ -106,20 +121,11 @@ HRESULT STDMETHODCALLTYPE SimDriver::QuerySupported(REFGUID set, DWORD id, DWORD
     call.supportPreset = support ? *support : kNoOutPointer;
 
     HRESULT result = injection.result;
-    if (SUCCEEDED(result)) {
-        if (!IsEqualGUID(set, KSPROPSETID_TunerExt)) {
-            result = E_PROP_SET_UNSUPPORTED;
-        } else if (id != 0) {
-            result = E_PROP_ID_UNSUPPORTED;
-        } else if (!support) {
-            result = E_POINTER;
-        } else {
-            *support = support_;
-        }
-    }
+    if (SUCCEEDED(result)) result = CheckProperty(set, id);
+    if (SUCCEEDED(result) && !support) result = E_POINTER;
+    if (SUCCEEDED(result)) *support = support_;
     call.result = result;
-    std::lock_guard<std::mutex> guard(callsLock_);
-    calls_.push_back(call);
+    Record(call);
     return result;
 }
 
@@ -128,21 +134,16 @@ HRESULT STDMETHODCALLTYPE SimDriver::QuerySupported(REFGUID set, DWORD id, DWORD
 HRESULT STDMETHODCALLTYPE SimDriver::Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
                                          LPVOID data, DWORD dataSize) {
     const Injection injection = Enter("Set");
-    DriverCall call;
-    call.kind = DriverCall::Kind::Set;
-    call.set = set;
-    call.id = id;
-    call.instanceSize = instanceSize;
-    call.dataSize = dataSize;
-    call.sameBlock = instance != nullptr && instance == data;
-    if (instance) {
-        const BYTE* bytes = static_cast<const BYTE*>(instance);
-        call.block.assign(bytes, bytes + std::min<DWORD>(instanceSize, sizeof(TunerExtBlock)));
-    }
+    DriverCall call =
+        BlockCall(DriverCall::Kind::Set, set, id, instance, instanceSize, data, dataSize);
     call.result = FAILED(injection.result) ? injection.result : E_PROP_ID_UNSUPPORTED;
+    Record(call);
+    return call.result;
+}
+
+void SimDriver::Record(const DriverCall& call) {
     std::lock_guard<std::mutex> guard(callsLock_);
     calls_.push_back(call);
-    return call.result;
 }
 
 std::vector<DriverCall> SimDriver::Calls() const {

@@ -68,6 +68,7 @@ public:
     void SetListener(void (*listener)(void* context, const TunerExtBlock& block), void* context);
 
 private:
+    void Record(const DriverCall& call);
     HRESULT CheckGet(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
                      DWORD dataSize) const;
 

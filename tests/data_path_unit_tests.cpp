@@ -103,7 +103,7 @@ _data_path_bytes_popped_by:
 // The staged copies are only worth running if the right library sits beside
 // them: none, or the one whose calling convention the stage names.
 TEST(Staging, LibraryBesideTheProgramMatchesTheStage) {
-    const std::string library = support::ProgramFolder() + "VersionInfo.dll";
+    const std::string library = sim::ProgramFolder() + "VersionInfo.dll";
     if (Stage() == "nolibrary") {
         EXPECT_FALSE(Exists(library));
         return;

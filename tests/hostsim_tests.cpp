@@ -326,9 +326,7 @@ HostRun Play(const std::vector<std::string>& arguments) {
     return run;
 }
 
-std::string Shipped(const std::string& name) {
-    return support::ProgramFolder() + "scenarios\\" + name;
-}
+std::string Shipped(const std::string& name) { return sim::ProgramFolder() + "scenarios\\" + name; }
 
 // The transcript of the occurrence-th step written as text, up to the next step.
 std::string StepOf(const std::string& transcript, const std::string& text, int occurrence = 1) {

@@ -10,13 +10,12 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <future>
-#include <thread>
 #include <vector>
 
 #include "PluginHost.h"
 #include "SimTuner.h"
 #include "TestDataFolder.h"
+#include "ThreadsAtOnce.h"
 
 namespace {
 
@@ -343,31 +342,23 @@ TEST(PluginObjectThreads, EightThreadsTakingAndDroppingReferencesLeaveTheExactCo
     constexpr int kRounds = 5000;
     std::atomic<int> countsTooLow{0};
     std::atomic<int> failedQueries{0};
-    std::promise<void> go;
-    const std::shared_future<void> started = go.get_future().share();
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            started.wait();
-            for (int round = 0; round < kRounds; ++round) {
-                IUnknown* through = interfaces[(t + round) % kInterfaceCount].Get();
-                // Every other thread only drops what it took, so no answer
-                // may fall below what the test itself holds.
-                if (through->AddRef() <= held) ++countsTooLow;
-                IUnknown* other = nullptr;
-                const Identifier& id = kIdentifiers[(t * 3 + round) % kIdentifierCount];
-                if (through->QueryInterface(id.iid, reinterpret_cast<void**>(&other)) != S_OK ||
-                    !other) {
-                    ++failedQueries;
-                } else if (other->Release() <= held) {
-                    ++countsTooLow;
-                }
-                if (through->Release() < held) ++countsTooLow;
+    support::RunOnThreadsAtOnce(kThreads, [&](int t) {
+        for (int round = 0; round < kRounds; ++round) {
+            IUnknown* through = interfaces[(t + round) % kInterfaceCount].Get();
+            // Every other thread only drops what it took, so no answer
+            // may fall below what the test itself holds.
+            if (through->AddRef() <= held) ++countsTooLow;
+            IUnknown* other = nullptr;
+            const Identifier& id = kIdentifiers[(t * 3 + round) % kIdentifierCount];
+            if (through->QueryInterface(id.iid, reinterpret_cast<void**>(&other)) != S_OK ||
+                !other) {
+                ++failedQueries;
+            } else if (other->Release() <= held) {
+                ++countsTooLow;
             }
-        });
-    }
-    go.set_value();
-    for (std::thread& thread : threads) thread.join();
+            if (through->Release() < held) ++countsTooLow;
+        }
+    });
 
     EXPECT_EQ(countsTooLow.load(), 0);
     EXPECT_EQ(failedQueries.load(), 0);

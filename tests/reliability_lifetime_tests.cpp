@@ -8,14 +8,13 @@
 #include <vfwmsgs.h>
 
 #include <atomic>
-#include <future>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "PluginHost.h"
 #include "SimTuner.h"
 #include "TestDataFolder.h"
+#include "ThreadsAtOnce.h"
 
 namespace {
 
@@ -105,29 +104,21 @@ TEST(Lifetime, TheLastReferencesDroppedOnEightThreadsAtOnceDestroyTheObjectOnce)
 
         std::atomic<int> destroyed{0};
         std::atomic<int> failedQueries{0};
-        std::promise<void> go;
-        const std::shared_future<void> started = go.get_future().share();
-        std::vector<std::thread> threads;
-        for (int t = 0; t < kThreads; ++t) {
-            threads.emplace_back([&, t] {
-                IUnknown* mine = held[t];
-                started.wait();
-                for (int round = 0; round < kRounds; ++round) {
-                    mine->AddRef();
-                    IUnknown* other = nullptr;
-                    const GUID& iid = kInterfaces[(t + round) % kThreads];
-                    if (FAILED(mine->QueryInterface(iid, reinterpret_cast<void**>(&other)))) {
-                        ++failedQueries;
-                    } else {
-                        other->Release();
-                    }
-                    mine->Release();
+        support::RunOnThreadsAtOnce(kThreads, [&](int t) {
+            IUnknown* mine = held[t];
+            for (int round = 0; round < kRounds; ++round) {
+                mine->AddRef();
+                IUnknown* other = nullptr;
+                const GUID& iid = kInterfaces[(t + round) % kThreads];
+                if (FAILED(mine->QueryInterface(iid, reinterpret_cast<void**>(&other)))) {
+                    ++failedQueries;
+                } else {
+                    other->Release();
                 }
-                if (mine->Release() == 0) ++destroyed;
-            });
-        }
-        go.set_value();
-        for (std::thread& thread : threads) thread.join();
+                mine->Release();
+            }
+            if (mine->Release() == 0) ++destroyed;
+        });
 
         ASSERT_EQ(destroyed.load(), 1) << "object " << object;
         ASSERT_EQ(failedQueries.load(), 0);
@@ -184,7 +175,7 @@ TEST(Lifetime, ThePluginModuleLoadsAndUnloadsCleanlyManyTimes) {
     data.Write(kPositionFile, kPositions);
     const std::string copy = data.FilePath("SatTunerCopy.dll");
     ASSERT_TRUE(
-        CopyFileA((support::ProgramFolder() + "SatTunerPlugin.dll").c_str(), copy.c_str(), FALSE));
+        CopyFileA((sim::ProgramFolder() + "SatTunerPlugin.dll").c_str(), copy.c_str(), FALSE));
     sim::SimTunerFilter tuner;
     sim::FakeGraph graph;
     ASSERT_EQ(graph.AddFilter(&tuner, SATTUNER_FILTER_NAME_W), S_OK);

@@ -31,6 +31,4 @@ ULONG RefCountOf(IUnknown* object) {
     return object->Release();
 }
 
-std::string ProgramFolder() { return sim::ProgramFolder(); }
-
 }  // namespace support

@@ -43,8 +43,4 @@ ComPtr<IDiseqcControl> DiseqcOf(IUnknown* plugin);
 // The object's current reference count (AddRef, then Release).
 ULONG RefCountOf(IUnknown* object);
 
-// Full Windows path of the folder the test program runs from, with a
-// trailing backslash.
-std::string ProgramFolder();
-
 }  // namespace support
