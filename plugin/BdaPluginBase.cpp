@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "AnsiText.h"
 #include "ComResult.h"
 #include "InterfaceIds.h"
 
@@ -112,36 +113,24 @@ HRESULT STDMETHODCALLTYPE CBdaPluginBase::GetControlNode(ULONG, ULONG, ULONG, IU
     return E_NOTIMPL;
 }
 
-namespace {
-
-// Length of the longest prefix of text, at most limit bytes, that ends on a
-// character boundary of the ANSI code page (no lone lead byte).
-size_t AnsiBoundary(const char* text, size_t length, size_t limit) {
-    size_t end = 0;
-    while (end < length) {
-        const size_t step =
-            (IsDBCSLeadByte(static_cast<BYTE>(text[end])) && end + 1 < length) ? 2 : 1;
-        if (end + step > limit) break;
-        end += step;
-    }
-    return end;
-}
-
-}  // namespace
-
 HRESULT STDMETHODCALLTYPE CBdaPluginBase::put_Name(const wchar_t* newName) {
     if (!newName) return E_POINTER;
     return GuardCom([&]() -> HRESULT {
-        const size_t wideLength = wcslen(newName);
-        if (wideLength > 0x3FFFFFF0u) return E_OUTOFMEMORY;
-        std::string converted(wideLength * 2 + 2, '\0');
-        if (WideCharToMultiByte(CP_ACP, 0, newName, -1, converted.data(),
-                                static_cast<int>(converted.size()), nullptr, nullptr) == 0) {
-            converted[0] = '\0';  // a failed conversion empties the name
+        // Sized first: a character of the code page may take more bytes
+        // than the wide text has characters (UTF-8 takes up to three).
+        std::string converted;
+        const int needed =
+            WideCharToMultiByte(CP_ACP, 0, newName, -1, nullptr, 0, nullptr, nullptr);
+        if (needed > 0) {
+            converted.resize(static_cast<size_t>(needed));
+            if (WideCharToMultiByte(CP_ACP, 0, newName, -1, converted.data(), needed, nullptr,
+                                    nullptr) == 0) {
+                converted.clear();  // a failed conversion empties the name
+            }
         }
         // A name longer than the field is cut at a character boundary.
-        const size_t length =
-            AnsiBoundary(converted.c_str(), strlen(converted.c_str()), kNameSize - 1);
+        const size_t length = CutAtCharacterBoundary(converted.c_str(), strlen(converted.c_str()),
+                                                     kNameSize - 1, GetACP());
         memcpy(name, converted.data(), length);
         name[length] = '\0';
         return S_OK;

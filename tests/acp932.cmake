@@ -32,3 +32,22 @@ function(sattuner_add_acp932_test target)
     set_tests_properties(${acp_NAME} PROPERTIES ENVIRONMENT "${SATTUNER_ACP932_ENVIRONMENT}")
     add_dependencies(${target} acp932_locale)
 endfunction()
+
+# The same for UTF-8 as the ANSI code page (65001): Wine gives it to a
+# locale that has no ANSI code page of its own, such as hi_IN.
+set(SATTUNER_ACP65001_LOCPATH ${CMAKE_BINARY_DIR}/locale)
+add_custom_command(
+    OUTPUT ${SATTUNER_ACP65001_LOCPATH}/hi_IN.UTF-8/LC_CTYPE
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${SATTUNER_ACP65001_LOCPATH}
+    COMMAND ${SATTUNER_LOCALEDEF} -i hi_IN -f UTF-8 ${SATTUNER_ACP65001_LOCPATH}/hi_IN.UTF-8
+    COMMENT "Making the hi_IN.UTF-8 locale for the UTF-8 code page runs"
+    VERBATIM)
+add_custom_target(acp65001_locale ALL DEPENDS ${SATTUNER_ACP65001_LOCPATH}/hi_IN.UTF-8/LC_CTYPE)
+
+# sattuner_add_acp65001_test(TARGET) registers "<TARGET>_acp65001".
+function(sattuner_add_acp65001_test target)
+    add_test(NAME ${target}_acp65001 COMMAND ${target})
+    set_tests_properties(${target}_acp65001 PROPERTIES ENVIRONMENT
+        "LC_ALL=hi_IN.UTF-8;LOCPATH=${SATTUNER_ACP65001_LOCPATH};SATTUNER_EXPECT_ACP=65001")
+    add_dependencies(${target} acp65001_locale)
+endfunction()
