@@ -1,9 +1,13 @@
-// Early-return helpers that keep each operation a straight line.
+// The one shape of every COM entry point: a guard that lets no exception
+// reach the host, the object's lock, then the operation's own steps, each
+// failing call an early return.
 #pragma once
 
 #include <windows.h>
 
 #include <new>
+
+#include "ObjectLock.h"
 
 #define RETURN_IF_FAILED(expr)       \
     do {                             \
@@ -11,15 +15,10 @@
         if (FAILED(hr_)) return hr_; \
     } while (0)
 
-#define RETURN_HR_IF(hr, condition) \
-    do {                            \
-        if (condition) return (hr); \
-    } while (0)
-
 namespace sattuner {
 
-// Runs a COM method body; an allocation failure becomes E_OUTOFMEMORY so no
-// exception ever crosses into the host.
+// Runs an entry point's body: an allocation failure becomes E_OUTOFMEMORY,
+// any other exception E_UNEXPECTED, so nothing crosses into the host.
 template <typename Body>
 HRESULT GuardCom(Body&& body) noexcept {
     try {
@@ -29,6 +28,15 @@ HRESULT GuardCom(Body&& body) noexcept {
     } catch (...) {
         return E_UNEXPECTED;
     }
+}
+
+// The same, holding the object's lock for the body's whole run.
+template <typename Body>
+HRESULT GuardComLocked(ObjectLock& lock, Body&& body) noexcept {
+    return GuardCom([&]() -> HRESULT {
+        const ObjectLock::Held held(lock);
+        return body();
+    });
 }
 
 }  // namespace sattuner

@@ -6,56 +6,13 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cstdint>
-#include <cstdlib>
-#include <new>
 
+#include "FailingAllocator.h"
 #include "SatTunerPlugin.h"
 #include "TestDataFolder.h"
 
 extern "C" HRESULT WINAPI CreateBDAPlugin(const GUID* classId, IBDAPlugin** object);
-
-namespace {
-
-std::atomic<long> liveBlocks{0};
-// Allocations still allowed before the next one fails; negative: no limit.
-std::atomic<long> allowedAllocations{-1};
-
-void* Allocate(std::size_t size) {
-    const long allowed = allowedAllocations.load();
-    if (allowed == 0) throw std::bad_alloc();
-    if (allowed > 0) allowedAllocations.store(allowed - 1);
-    void* block = std::malloc(size ? size : 1);
-    if (!block) throw std::bad_alloc();
-    ++liveBlocks;
-    return block;
-}
-
-void Free(void* block) noexcept {
-    if (!block) return;
-    --liveBlocks;
-    std::free(block);
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return Allocate(size); }
-void* operator new[](std::size_t size) { return Allocate(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
-    try {
-        return Allocate(size);
-    } catch (...) {
-        return nullptr;
-    }
-}
-void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept {
-    return operator new(size, tag);
-}
-void operator delete(void* block) noexcept { Free(block); }
-void operator delete[](void* block) noexcept { Free(block); }
-void operator delete(void* block, std::size_t) noexcept { Free(block); }
-void operator delete[](void* block, std::size_t) noexcept { Free(block); }
 
 namespace {
 
@@ -74,19 +31,19 @@ TEST(PluginFactoryAllocation, EveryFailedAllocationGivesOutOfMemoryAndLeavesNoth
         ASSERT_LT(failing, 100) << "construction never succeeded";
         SCOPED_TRACE("allocation " + std::to_string(failing) + " fails");
         IBDAPlugin* object = kStale;
-        const long before = liveBlocks.load();
-        allowedAllocations.store(failing);
+        const long before = hooks::LiveBlocks();
+        hooks::FailAllocationsAfter(failing);
         const HRESULT hr = CreateBDAPlugin(&kPluginClass, &object);
-        allowedAllocations.store(-1);
+        hooks::StopFailingAllocations();
         if (hr == S_OK) {
             ASSERT_NE(object, kStale);
             EXPECT_EQ(object->Release(), 0u);
-            EXPECT_EQ(liveBlocks.load(), before) << "the plug-in leaked";
+            EXPECT_EQ(hooks::LiveBlocks(), before) << "the plug-in leaked";
             break;
         }
         EXPECT_EQ(hr, E_OUTOFMEMORY);
         EXPECT_EQ(object, kStale);
-        EXPECT_EQ(liveBlocks.load(), before);
+        EXPECT_EQ(hooks::LiveBlocks(), before);
     }
     // At least the object itself and the list of stored positions.
     EXPECT_GE(failing, 2) << "the position file was not loaded";
@@ -111,9 +68,9 @@ TEST(PluginFactoryAllocation, RefusedCallsAllocateNothing) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         IBDAPlugin* object = kStale;
-        const long before = liveBlocks.load();
+        const long before = hooks::LiveBlocks();
         EXPECT_EQ(CreateBDAPlugin(c.classId, c.withObject ? &object : nullptr), c.expected);
-        EXPECT_EQ(liveBlocks.load(), before);
+        EXPECT_EQ(hooks::LiveBlocks(), before);
         if (c.withObject) {
             EXPECT_EQ(object, nullptr);
         }
