@@ -10,7 +10,7 @@ CSatTunerPlugin::~CSatTunerPlugin() {
     tunerProperties.Reset();
 }
 
-HRESULT STDMETHODCALLTYPE CSatTunerPlugin::QueryInterface(REFIID iid, void** result) {
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::QueryInterface(REFIID iid, void** result) noexcept {
     const HRESULT hr = CBdaPluginBase::QueryInterface(iid, result);
     if (SUCCEEDED(hr) || !result) return hr;
     void* found = nullptr;
@@ -25,8 +25,8 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::QueryInterface(REFIID iid, void** res
     return S_OK;
 }
 
-ULONG STDMETHODCALLTYPE CSatTunerPlugin::AddRef() { return CBdaPluginBase::AddRef(); }
+ULONG STDMETHODCALLTYPE CSatTunerPlugin::AddRef() noexcept { return CBdaPluginBase::AddRef(); }
 
-ULONG STDMETHODCALLTYPE CSatTunerPlugin::Release() { return CBdaPluginBase::Release(); }
+ULONG STDMETHODCALLTYPE CSatTunerPlugin::Release() noexcept { return CBdaPluginBase::Release(); }
 
 }  // namespace sattuner

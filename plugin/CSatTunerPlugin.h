@@ -23,9 +23,9 @@ public:
     ~CSatTunerPlugin() override;
 
     // IUnknown, for all seven interfaces.
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) override;
-    ULONG STDMETHODCALLTYPE AddRef() override;
-    ULONG STDMETHODCALLTYPE Release() override;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** result) noexcept override;
+    ULONG STDMETHODCALLTYPE AddRef() noexcept override;
+    ULONG STDMETHODCALLTYPE Release() noexcept override;
 
     // IBDAPlugin
     HRESULT STDMETHODCALLTYPE RegisterPlugin() override;
