@@ -608,13 +608,18 @@ std::function<HRESULT(IDiseqcControl*)> Raw(std::vector<BYTE> bytes) {
 
 class BetweenTwoTunes : public testing::TestWithParam<HostAction> {};
 
-// The tune before and after: committed switch port 1, dish at position 5.
+// The tune before and after: the driver's first selector byte 1, dish at
+// position 5.
+void RequestOnSelectorsAtFive(Rig& rig) {
+    rig.Request(kFrequency, kSymbolRate, kH, SWITCH_SELECTOR1, 1, 5);
+}
+
 TEST_P(BetweenTwoTunes, TheNextTuneSendsWhatTheHostsActionUndid) {
     const HostAction& action = GetParam();
     Rig rig;
-    rig.Request(kFrequency, kSymbolRate, kH, SWITCH_COMMITTED, 1, 5);
+    RequestOnSelectorsAtFive(rig);
     EXPECT_EQ(rig.Tune(), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(kPort1HorizontalHigh)}));
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Selectors(1, 2)}));
 
     ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(rig.Plugin());
     ASSERT_TRUE(diseqc);
@@ -622,7 +627,7 @@ TEST_P(BetweenTwoTunes, TheNextTuneSendsWhatTheHostsActionUndid) {
     rig.TakeOffered();
 
     Blocks expected = {ValueRequest()};
-    if (action.switchTurned) expected.push_back(Committed(kPort1HorizontalHigh));
+    if (action.switchTurned) expected.push_back(Selectors(1, 2));
     if (action.dishMoved) expected.push_back(GotoStored(5));
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), expected);
@@ -688,7 +693,7 @@ TEST(TuneRequest, HostActionsTheDriverRefusesLeaveTheNextTuneAlone) {
     for (size_t i = 0; i < actions.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "action " << i);
         Rig rig;
-        rig.Request(kFrequency, kSymbolRate, kH, SWITCH_COMMITTED, 1, 5);
+        RequestOnSelectorsAtFive(rig);
         EXPECT_EQ(rig.Tune(), S_OK);
         rig.Driver().SetResult("Get", kFault);
         ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(rig.Plugin());
@@ -709,24 +714,18 @@ TEST(TuneRequest, TheFirstTuneAdoptsThePositionOnlyWhileTheHostMovedNothing) {
         std::function<HRESULT(IDiseqcControl*)> call;
         Blocks firstTune;
     } cases[] = {
-        {"nothing",
-         [](IDiseqcControl*) { return S_OK; },
-         {ValueRequest(), Committed(kPort1HorizontalHigh)}},
-        {"limits off",
-         Positioner(POSITIONER_LIMITS_OFF, 0),
-         {ValueRequest(), Committed(kPort1HorizontalHigh)}},
+        {"nothing", [](IDiseqcControl*) { return S_OK; }, {ValueRequest(), Selectors(1, 2)}},
+        {"limits off", Positioner(POSITIONER_LIMITS_OFF, 0), {ValueRequest(), Selectors(1, 2)}},
         {"goto by name",
          [](IDiseqcControl* c) { return c->GotoPositionByName("Hotbird"); },
-         {ValueRequest(), Committed(kPort1HorizontalHigh), GotoStored(5)}},
+         {ValueRequest(), Selectors(1, 2), GotoStored(5)}},
         {"goto the tune's own position",
          [](IDiseqcControl* c) { return c->GotoPosition(5); },
-         {ValueRequest(), Committed(kPort1HorizontalHigh)}},
+         {ValueRequest(), Selectors(1, 2)}},
         {"drive west",
          Positioner(POSITIONER_DRIVE_WEST, 3),
-         {ValueRequest(), Committed(kPort1HorizontalHigh), GotoStored(5)}},
-        {"raw message",
-         Raw({0xE0, 0x31, 0x60}),
-         {ValueRequest(), Committed(kPort1HorizontalHigh), GotoStored(5)}},
+         {ValueRequest(), Selectors(1, 2), GotoStored(5)}},
+        {"raw message", Raw({0xE0, 0x31, 0x60}), {ValueRequest(), Selectors(1, 2), GotoStored(5)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -735,7 +734,7 @@ TEST(TuneRequest, TheFirstTuneAdoptsThePositionOnlyWhileTheHostMovedNothing) {
         ASSERT_TRUE(diseqc);
         EXPECT_EQ(c.call(diseqc.Get()), S_OK);
         rig.TakeOffered();
-        rig.Request(kFrequency, kSymbolRate, kH, SWITCH_COMMITTED, 1, 5);
+        RequestOnSelectorsAtFive(rig);
         EXPECT_EQ(rig.Tune(), S_OK);
         EXPECT_EQ(rig.TakeOffered(), c.firstTune);
     }
