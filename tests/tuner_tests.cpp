@@ -241,8 +241,8 @@ std::vector<RequestCase> RequestCases() {
     };
 
     // The committed switch: ports 0 to 3, then 4 and -1, which select no
-    // port; polarisation (bit 1 horizontal) and band (bit 0 high) come from
-    // the last accepted tune.
+    // port and send the plain 0xF0; polarisation (bit 1 horizontal) and band
+    // (bit 0 high) come from the last accepted tune.
     struct Committed {
         const char* name;
         Polarisation polarisation;
@@ -254,11 +254,11 @@ std::vector<RequestCase> RequestCases() {
         {"HorizontalLowBand",
          BDA_POLARISATION_LINEAR_H,
          kLowBandCarrier,
-         {0xF2, 0xF6, 0xFA, 0xFE, 0xF2, 0xF2}},
+         {0xF2, 0xF6, 0xFA, 0xFE, 0xF0, 0xF0}},
         {"HorizontalHighBand",
          BDA_POLARISATION_LINEAR_H,
          kHighBandCarrier,
-         {0xF3, 0xF7, 0xFB, 0xFF, 0xF3, 0xF3}},
+         {0xF3, 0xF7, 0xFB, 0xFF, 0xF0, 0xF0}},
         {"VerticalLowBand",
          BDA_POLARISATION_LINEAR_V,
          kLowBandCarrier,
@@ -266,7 +266,7 @@ std::vector<RequestCase> RequestCases() {
         {"VerticalHighBand",
          BDA_POLARISATION_LINEAR_V,
          kHighBandCarrier,
-         {0xF1, 0xF5, 0xF9, 0xFD, 0xF1, 0xF1}},
+         {0xF1, 0xF5, 0xF9, 0xFD, 0xF0, 0xF0}},
     };
     const ULONG ports[] = {0, 1, 2, 3, 4, static_cast<ULONG>(-1)};
     const char* portNames[] = {"0", "1", "2", "3", "4", "Minus1"};

@@ -12,10 +12,11 @@ constexpr LONG kPolarisationLinearH = 1;    // BDA_POLARISATION_LINEAR_H
 constexpr LONG kPolarisationCircularL = 3;  // BDA_POLARISATION_CIRCULAR_L
 
 // Committed-switch byte as the DiSEqC standard reads it: high nibble set,
-// bits 2-3 the port, bit 1 horizontal (or left-hand circular), bit 0 high band.
+// bits 2-3 the port, bit 1 horizontal (or left-hand circular), bit 0 high
+// band. A value that names no port selects nothing: the plain 0xF0.
 BYTE CommittedSwitchByte(ULONG port, LONG polarisation, bool highBand) {
-    BYTE result = 0xF0;
-    if (port <= 3) result = static_cast<BYTE>(result | (port << 2));
+    if (port > 3) return 0xF0;
+    BYTE result = static_cast<BYTE>(0xF0 | (port << 2));
     if (polarisation == kPolarisationLinearH || polarisation == kPolarisationCircularL) {
         result |= 0x02;
     }
