@@ -1,0 +1,4 @@
+// The module's one definition of the identifiers SatTunerPlugin.h declares.
+#include <initguid.h>
+
+#include "SatTunerPlugin.h"
