@@ -77,7 +77,7 @@ DEFINE_GUID(KSPROPSETID_HostQuery, 0x3C78B8E2, 0x6C4D, 0x11D1, 0xAD, 0xE2, 0x00,
 
 #define TUNEREXT_MESSAGE_MAX 151
 
-#include <pshpack1.h>
+#pragma pack(push, 1)
 typedef struct TunerExtBlock {
     BYTE message[TUNEREXT_MESSAGE_MAX]; /* DiSEqC bytes, first byte first */
     BYTE messageLength;
@@ -88,7 +88,7 @@ typedef struct TunerExtBlock {
     BYTE reserved2[6];
     LONG value;
 } TunerExtBlock;
-#include <poppack.h>
+#pragma pack(pop)
 
 /* The driver reads exactly this layout; a compiler that packs it otherwise
  * stops here. C99 has no static assertion: a negative array size does it. */
