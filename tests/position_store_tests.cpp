@@ -604,6 +604,44 @@ TEST_F(PositionStoreTest, WithoutAPathStoresLiveInMemoryOnly) {
     EXPECT_FALSE(data_.Exists(kFile));
 }
 
+// A reader that holds the file open without delete sharing (a host reading
+// it through the profile functions, a scanner) keeps it from being
+// replaced. Held beyond the time a store waits, the store says so; list and
+// file stay in agreement, and the next store starts from the file, not from
+// the copy that never took its place.
+TEST_F(PositionStoreTest, AFileHeldOpenTooLongFailsTheStoreAndNothingIsLost) {
+    const std::string file = Ini({"0=1", "1=Astra,1"});
+    WriteFile(file);
+    IDiseqcControl* store = Open();
+    HANDLE held =
+        CreateFileA(data_.FilePath(kFile).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(store->StorePosition("Hotbird"), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    CloseHandle(held);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});  // the positioner has it, unnamed
+    EXPECT_EQ(NamesOf(store), std::vector<std::string>{"Astra"});
+    EXPECT_EQ(FileText(), file);
+    EXPECT_FALSE(data_.Exists("MotorPosition.ini.new"));
+
+    EXPECT_EQ(store->StorePosition("Thor"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});
+    EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,1", "2=Thor,2"}));
+}
+
+// What a crash leaves beside the file: a copy that never replaced it, which
+// the next store removes and never reads, and a lock file nobody holds.
+TEST_F(PositionStoreTest, WhatACrashLeftBesideTheFileIsCleanedUp) {
+    WriteFile(Ini({"0=1", "1=Astra,1"}));
+    data_.Write("MotorPosition.ini.new", Ini({"0=2", "1=Astra,1", "2=Lost,2"}));
+    data_.Write("MotorPosition.ini.lock", "");
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
+    EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,1", "2=Hotbird,2"}));
+    EXPECT_FALSE(data_.Exists("MotorPosition.ini.new"));
+    EXPECT_FALSE(data_.Exists("MotorPosition.ini.lock"));
+}
+
 TEST_F(PositionStoreTest, ANewObjectSeesWhatAnEarlierOneStored) {
     IDiseqcControl* first = Open();
     EXPECT_EQ(first->StorePosition("Astra"), S_OK);
