@@ -68,6 +68,8 @@ private:
     LONG FindFreeNumber() const;
     const MotorPosition* FindByName(const char* positionName) const;
     HRESULT DriveTo(LONG number);
+    // The store itself, over the list as the file holds it; the caller
+    // holds the file's lock when there is a file.
     HRESULT StoreUnderLock(const char* positionName);
 
     FileStamp loadedStamp;  // the file as positions holds it
