@@ -49,7 +49,7 @@ public:
     HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
     HRESULT LinkTuner(IKsPropertySet** out);
-    int WritePluginEntry(const char* section, const char* networkType, HMODULE module);
+    HRESULT WritePluginEntry(const char* section, const char* networkType, HMODULE module);
     HRESULT GetTuneProperty(ITuneProperties* properties, const char* propertyName, LONG* value);
     HRESULT FinishTune(LONG frequency, LONG polarisationFlag, LONG symbolRate, LONG lowFrequency,
                        LONG highFrequency);
