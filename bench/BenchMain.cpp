@@ -2,9 +2,11 @@
 // store's growth. Prints one table and one "NAME ratio=R target=T" line per
 // case; exits 1 when a ratio is over its target.
 #include <windows.h>
+#include <shlwapi.h>
 #include <wrl/client.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,12 +42,17 @@ public:
         for (const char* folder : {"large", "small"}) {
             const std::string dir = root_ + "\\" + folder;
             DeleteFileA((dir + "\\MotorPosition.ini").c_str());
+            DeleteFileA((dir + "\\MotorPosition.ini.new").c_str());
             RemoveDirectoryA(dir.c_str());
         }
         RemoveDirectoryA(root_.c_str());
     }
     BenchData(const BenchData&) = delete;
     BenchData& operator=(const BenchData&) = delete;
+
+    std::string PositionFile(const std::string& folder) const {
+        return root_ + "\\" + folder + "\\MotorPosition.ini";
+    }
 
     static void Use(const std::string& folder) {
         SetEnvironmentVariableA("SATTUNER_SIM_APPDATAPATH", ("SatTunerBench\\" + folder).c_str());
@@ -210,6 +217,35 @@ public:
         return {"store_load", "new object over 1,000 positions", "the same over 100", figures, 12};
     }
 
+    // The list read key by key, as a loader without the one read would:
+    // the count, then each entry into 260 bytes, split at its comma.
+    static size_t LoadKeyByKey(const std::string& path) {
+        size_t loaded = 0;
+        if (!PathFileExistsA(path.c_str())) return loaded;
+        const int count = static_cast<int>(GetPrivateProfileIntA("Position", "0", 0, path.c_str()));
+        for (int k = 1; k <= count && k <= 10000; ++k) {
+            char key[16];
+            snprintf(key, sizeof key, "%d", k);
+            char value[MAX_PATH] = {};
+            GetPrivateProfileStringA("Position", key, "", value, MAX_PATH, path.c_str());
+            const char* comma = strchr(value, ',');
+            loaded += comma ? static_cast<size_t>(StrToIntA(comma + 1)) : 0;
+        }
+        return loaded;
+    }
+
+    Case StoreLoadPerKey(const BenchData& data) {
+        data.WritePositions("large", 1000);
+        const std::string path = data.PositionFile("large");
+        BenchData::Use("large");
+        size_t sink = 0;
+        auto figures =
+            bench::Interleaved([&] { NewPlugin(); }, [&] { sink += LoadKeyByKey(path); }, 2, 11);
+        if (sink == 0) fprintf(stderr, "store_load_per_key: nothing was read key by key\n");
+        return {"store_load_per_key", "new object over 1,000 positions",
+                "the same file read key by key, bare", figures, 0.1};
+    }
+
     // Objects over 1,000 and over 100 stored positions, attached to the tuner.
     std::pair<ComPtr<IDiseqcControl>, ComPtr<IDiseqcControl>> Stores(const BenchData& data) {
         data.WritePositions("large", 1000);
@@ -258,9 +294,10 @@ int main(int argc, char** argv) {
     }
     BenchData data;
     Bench bench(library);
-    std::vector<Case> cases = {bench.RawMessage(),    bench.CommittedSwitch(), bench.Positioner(),
-                               bench.UnchangedTune(), bench.StoreLoad(data),   bench.Store(data),
-                               bench.Lookup(data)};
+    std::vector<Case> cases = {bench.RawMessage(),    bench.CommittedSwitch(),
+                               bench.Positioner(),    bench.UnchangedTune(),
+                               bench.StoreLoad(data), bench.StoreLoadPerKey(data),
+                               bench.Store(data),     bench.Lookup(data)};
     bool within = true;
     printf("%-18s %12s %12s %8s %7s  %s\n", "case", "plug-in us", "reference us", "ratio", "target",
            "plug-in side / reference side");

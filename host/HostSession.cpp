@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ChannelNeeds.h"
 #include "DiseqcDecoder.h"
 #include "HostTuneRequest.h"
 #include "ResultNames.h"
@@ -63,16 +64,20 @@ std::string ReadFile(const std::string& path, bool& exists) {
     return bytes.str();
 }
 
-// The blocks the plug-in sends for a switch selection, as a host that
-// resends it on every zap would have them sent.
+// The block of a switch selection for the channel, as a host that resends
+// it on every zap sends it: the committed-switch byte as the DiSEqC standard
+// has it (bits 2-3 port, bit 1 horizontal, bit 0 high band).
 bool SwitchBlock(const TuneValues& tune, TunerExtBlock& block) {
     block = TunerExtBlock();
     const ULONG type = static_cast<ULONG>(tune.switchType);
     const ULONG value = static_cast<ULONG>(tune.lnbIndex);
     if (type > 3) return false;
     if (type == 3) {
-        BYTE data = tune.polarisation == BDA_POLARISATION_LINEAR_V ? 0xF2 : 0xF0;
-        data = value > 3 ? 0xF0 : static_cast<BYTE>(data + (value << 2));
+        const ChannelNeeds needs = NeedsOf(tune, {});
+        BYTE data = 0xF0;
+        if (needs.port >= 0) data = static_cast<BYTE>(data | (needs.port << 2));
+        if (needs.horizontal == 1) data |= 0x02;
+        if (needs.highBand == 1) data |= 0x01;
         const BYTE message[] = {0xE0, 0x10, 0x38, data};
         memcpy(block.message, message, sizeof message);
         block.messageLength = sizeof message;
@@ -247,13 +252,17 @@ void HostSession::SettleDishes() {
     resending_.Settle();
 }
 
-void HostSession::ReportDriver(std::vector<BlockReport>* reports, bool mirror) {
+HostSession::DriverCount HostSession::ReportDriver(std::vector<BlockReport>* reports, bool mirror) {
+    DriverCount count;
     size_t answer = 0;
     for (const auto& tuner : tuners_) {
         sim::SimDriver& driver = tuner->filter.Driver();
         for (const sim::DriverCall& call : driver.Calls()) {
             if (call.kind == sim::DriverCall::Kind::QuerySupported) {
-                if (FAILED(call.result)) transcript_.Unsupported(dish_.Now(), call.result);
+                if (FAILED(call.result)) {
+                    transcript_.Unsupported(dish_.Now(), call.result);
+                    ++count.refused;
+                }
                 continue;
             }
             if (call.kind != sim::DriverCall::Kind::Get) continue;
@@ -262,6 +271,7 @@ void HostSession::ReportDriver(std::vector<BlockReport>* reports, bool mirror) {
             report.result = call.result;
             report.accepted = SUCCEEDED(call.result) && answer < pending_.size();
             if (report.accepted) {
+                ++count.accepted;
                 report.answer = pending_[answer++];
                 report.time = report.answer.busStart;
                 report.where = Where(report.answer);
@@ -270,6 +280,7 @@ void HostSession::ReportDriver(std::vector<BlockReport>* reports, bool mirror) {
                 }
             } else {
                 report.time = dish_.Now();
+                ++count.refused;
             }
             transcript_.Block(report);
             if (reports) reports->push_back(report);
@@ -277,6 +288,7 @@ void HostSession::ReportDriver(std::vector<BlockReport>* reports, bool mirror) {
         driver.ClearCalls();
     }
     pending_.clear();
+    return count;
 }
 
 std::string HostSession::SatelliteAt(double angle) const {
@@ -307,6 +319,27 @@ std::string HostSession::DishSummary() const {
     const std::string satellite = SatelliteAt(dish_.Angle());
     if (!satellite.empty()) text += " (" + satellite + ")";
     if (dish_.Moving()) text += ", still turning";
+    return text;
+}
+
+std::string HostSession::NameOf(double angle) const {
+    const std::string satellite = SatelliteAt(angle);
+    return satellite.empty() ? sim::DishModel::FormatAngle(angle) : satellite;
+}
+
+std::string HostSession::CardSummary() const {
+    const sim::Reception card = dish_.Receives();
+    std::string text = "the card receives: " + DishSummary();
+    if (card.port >= 0 || card.horizontal >= 0 || card.highBand >= 0) {
+        text += card.port < 0 ? "; switch port not set" : Format("; switch port %d", card.port);
+        const auto lnb = lnbs_.find(card.port);
+        if (lnb != lnbs_.end()) text += " (LNB " + lnb->second + ")";
+        if (card.horizontal >= 0) text += card.horizontal ? ", horizontal" : ", vertical";
+        if (card.highBand >= 0) text += card.highBand ? ", high band" : ", low band";
+    }
+    if (card.selector1 >= 0) {
+        text += Format("; driver selectors %02X %02X", card.selector1, card.selector2);
+    }
     return text;
 }
 
@@ -462,8 +495,9 @@ void HostSession::Play(const Step& step) {
             break;
         }
     }
-    ReportDriver();
+    const DriverCount count = ReportDriver();
     SettleDishes();
+    if (count.accepted > 0) transcript_.Note(CardSummary());
 }
 
 void HostSession::Positioner(ULONG command, BYTE first, BYTE second) {
@@ -522,9 +556,12 @@ void HostSession::Tune(const Step& step) {
     zap.label = step.name;
     zap.tune = step.tune;
     zap.nullRequest = step.nullName;
-    marks_.push_back({dish_.Now(), step.name.empty() ? std::to_string(step.tune.frequency) + " " +
-                                                           PolarisationName(step.tune.polarisation)
-                                                     : step.name});
+    ZapMark mark;
+    mark.time = dish_.Now();
+    mark.label = !step.name.empty() ? step.name
+                 : step.nullName    ? "(no request)"
+                                    : std::to_string(step.tune.frequency) + " " +
+                                       PolarisationName(step.tune.polarisation);
     std::vector<BlockReport> reports;
     if (step.nullName) {
         zap.result = plugin_->Tune(nullptr);
@@ -551,7 +588,7 @@ void HostSession::Tune(const Step& step) {
             transcript_.Note("the plug-in left references on the tune request");
         }
     }
-    ReportDriver(&reports, false);
+    const DriverCount count = ReportDriver(&reports, false);
     for (const BlockReport& report : reports) {
         if (report.accepted) Count(zap.plugin, report.answer);
     }
@@ -559,7 +596,36 @@ void HostSession::Tune(const Step& step) {
     SettleDishes();
     zap.plugin.endAngle = dish_.Angle();
     zap.resending.endAngle = resending_.Angle();
-    transcript_.Note(DishSummary());
+    transcript_.Note(CardSummary());
+
+    // What the channel needs, next to what each card receives now.
+    if (step.nullName) {
+        zap.uncheckedWhy = "no request";
+    } else if (FAILED(zap.result)) {
+        zap.uncheckedWhy = "Tune -> " + ResultName(zap.result);
+    } else if (count.refused > 0) {
+        zap.uncheckedWhy = "the driver refused a request";
+    } else {
+        zap.checked = true;
+        const ChannelNeeds needs = NeedsOf(step.tune, dish_.Slots());
+        const AngleNamer name = [this](double angle) { return NameOf(angle); };
+        zap.needs = DescribeNeeds(needs, name);
+        zap.pluginGets = {DescribeReception(needs, dish_.Receives(), name),
+                          Shortfall(needs, dish_.Receives())};
+        zap.resendingGets = {DescribeReception(needs, resending_.Receives(), name),
+                             Shortfall(needs, resending_.Receives())};
+        transcript_.Note("the channel needs " + zap.needs +
+                         (zap.pluginGets.shortfall.empty()
+                              ? ": delivered"
+                              : ": MISMATCH, " + zap.pluginGets.shortfall + " wrong"));
+        mark.checked = true;
+        mark.needsDish = needs.dish;
+        mark.needAngle = needs.angle;
+        mark.mismatch = !zap.pluginGets.shortfall.empty();
+        mark.note = "needs " + zap.needs + "; the card gets " + zap.pluginGets.gets;
+    }
+    mark.endTime = dish_.Now();
+    marks_.push_back(mark);
     zaps_.push_back(zap);
 }
 
@@ -629,7 +695,13 @@ bool HostSession::Finish() {
 
     if (!options_.svgPath.empty()) {
         std::ofstream svg(options_.svgPath, std::ios::binary | std::ios::trunc);
-        svg << TimelineSvg(dish_.Motions(), dish_.Messages(), marks_, dish_.Now());
+        std::vector<SatelliteLine> lines;
+        for (const auto& satellite : satellites_) {
+            if (hasSite_ && SatelliteVisible(site_, satellite.second)) {
+                lines.push_back({satellite.first, MotorAngle(site_, satellite.second)});
+            }
+        }
+        svg << TimelineSvg(dish_.Motions(), dish_.Messages(), marks_, lines, dish_.Now());
         transcript_.Out() << "\npicture written to " << options_.svgPath << "\n";
     }
     return imbalances_.empty();

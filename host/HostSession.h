@@ -51,9 +51,15 @@ private:
     struct Tuner;
     class Request;
 
+    // Requests the drivers took and turned away.
+    struct DriverCount {
+        int accepted = 0;
+        int refused = 0;
+    };
+
     // Blocks and refusals the drivers saw since the last call, in order.
     // mirror: the resending host's dish gets the same blocks.
-    void ReportDriver(std::vector<BlockReport>* reports = nullptr, bool mirror = true);
+    DriverCount ReportDriver(std::vector<BlockReport>* reports = nullptr, bool mirror = true);
     static void OnBlock(void* context, const TunerExtBlock& block);
 
     bool Attach(GraphKind kind);
@@ -67,6 +73,10 @@ private:
     std::string Where(const sim::DishAnswer& answer) const;
     std::string SatelliteAt(double angle) const;
     std::string DishSummary() const;
+    // The satellite at an angle, or the angle.
+    std::string NameOf(double angle) const;
+    // What the card's input receives now: dish, switch input, selectors.
+    std::string CardSummary() const;
     void PrintFile(const std::string& title, const std::string& relative);
 
     SessionOptions options_;

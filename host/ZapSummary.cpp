@@ -1,7 +1,5 @@
 #include "ZapSummary.h"
 
-#include <cmath>
-
 #include "ResultNames.h"
 #include "TextFormat.h"
 
@@ -31,15 +29,10 @@ void Add(ZapCost& total, const ZapCost& cost) {
     total.turnSeconds += cost.turnSeconds;
 }
 
-}  // namespace
+// '*' in front of a delivery that falls short of the needs.
+char Flag(const ZapDelivery& delivery) { return delivery.shortfall.empty() ? ' ' : '*'; }
 
-void WriteZapSummary(Transcript& transcript, const std::vector<ZapRecord>& zaps) {
-    transcript.Section("Zap summary");
-    std::ostream& out = transcript.Out();
-    if (zaps.empty()) {
-        out << "no tune requests in this scenario\n";
-        return;
-    }
+void WriteCosts(std::ostream& out, const std::vector<ZapRecord>& zaps) {
     out << Format("%-36s %-22s %-33s | %s\n", "", "", "through the plug-in",
                   "resending switch and goto");
     out << Format("%5s  %-29s %-22s %6s %5s %9s %9s | %6s %5s %9s %9s\n", "line", "channel",
@@ -47,15 +40,12 @@ void WriteZapSummary(Transcript& transcript, const std::vector<ZapRecord>& zaps)
                   "turn s");
     ZapCost plugin;
     ZapCost resending;
-    std::vector<const ZapRecord*> apart;
     for (const ZapRecord& zap : zaps) {
-        const bool differs = std::fabs(zap.plugin.endAngle - zap.resending.endAngle) > 0.05;
-        out << Format("%5d%c %-29.29s %-22.22s %s | %s\n", zap.line, differs ? '*' : ' ',
-                      Channel(zap).c_str(), ResultName(zap.result).c_str(),
-                      Columns(zap.plugin).c_str(), Columns(zap.resending).c_str());
+        out << Format("%5d  %-29.29s %-22.22s %s | %s\n", zap.line, Channel(zap).c_str(),
+                      ResultName(zap.result).c_str(), Columns(zap.plugin).c_str(),
+                      Columns(zap.resending).c_str());
         Add(plugin, zap.plugin);
         Add(resending, zap.resending);
-        if (differs) apart.push_back(&zap);
     }
     out << Format("%-5s  %-29s %-22s %s | %s\n", "total",
                   (std::to_string(zaps.size()) + (zaps.size() == 1 ? " zap" : " zaps")).c_str(), "",
@@ -65,11 +55,59 @@ void WriteZapSummary(Transcript& transcript, const std::vector<ZapRecord>& zaps)
         "bus time against %.1f ms; the dish turned %.1f s against %.1f s.\n",
         plugin.messages, resending.messages, plugin.busSeconds * 1000.0,
         resending.busSeconds * 1000.0, plugin.turnSeconds, resending.turnSeconds);
-    for (const ZapRecord* zap : apart) {
-        out << "* line " << zap->line << ": the dish ends at "
-            << sim::DishModel::FormatAngle(zap->plugin.endAngle) << ", a resending host's at "
-            << sim::DishModel::FormatAngle(zap->resending.endAngle) << "\n";
+}
+
+void WriteDeliveries(std::ostream& out, const std::vector<ZapRecord>& zaps) {
+    out << "\nWhat each channel needs and what the card receives once the zap is over:\n";
+    out << Format("%5s  %-29s %-30s %-32s %s\n", "line", "channel", "needs",
+                  "  through the plug-in", "  from a resending host");
+    for (const ZapRecord& zap : zaps) {
+        if (!zap.checked) {
+            out << Format("%5d  %-29.29s not checked: %s\n", zap.line, Channel(zap).c_str(),
+                          zap.uncheckedWhy.c_str());
+            continue;
+        }
+        out << Format("%5d  %-29.29s %-30.30s %c %-30.30s %c %.30s\n", zap.line,
+                      Channel(zap).c_str(), zap.needs.c_str(), Flag(zap.pluginGets),
+                      zap.pluginGets.gets.c_str(), Flag(zap.resendingGets),
+                      zap.resendingGets.gets.c_str());
     }
+    const MismatchCount count = CountMismatches(zaps);
+    out << Format("Mismatches: %d through the plug-in, %d from a resending host.\n", count.plugin,
+                  count.resending);
+    for (const ZapRecord& zap : zaps) {
+        if (!zap.checked) continue;
+        for (const auto& side : {std::make_pair("through the plug-in", &zap.pluginGets),
+                                 std::make_pair("from a resending host", &zap.resendingGets)}) {
+            if (side.second->shortfall.empty()) continue;
+            out << "* line " << zap.line << " " << side.first << ": " << side.second->shortfall
+                << " wrong; the channel needs " << zap.needs << ", the card gets "
+                << side.second->gets << "\n";
+        }
+    }
+}
+
+}  // namespace
+
+MismatchCount CountMismatches(const std::vector<ZapRecord>& zaps) {
+    MismatchCount count;
+    for (const ZapRecord& zap : zaps) {
+        if (!zap.checked) continue;
+        if (!zap.pluginGets.shortfall.empty()) ++count.plugin;
+        if (!zap.resendingGets.shortfall.empty()) ++count.resending;
+    }
+    return count;
+}
+
+void WriteZapSummary(Transcript& transcript, const std::vector<ZapRecord>& zaps) {
+    transcript.Section("Zap summary");
+    std::ostream& out = transcript.Out();
+    if (zaps.empty()) {
+        out << "no tune requests in this scenario\n";
+        return;
+    }
+    WriteCosts(out, zaps);
+    WriteDeliveries(out, zaps);
 }
 
 }  // namespace hostsim

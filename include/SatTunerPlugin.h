@@ -1,99 +1,134 @@
-// SatTunerPlugin.h - what a digital-TV host needs to load and drive the DVB-S
-// tuner plug-in: the two exports, the plug-in's interfaces and class ids, the
-// host's tune-property interfaces the plug-in reads, and the request block the
-// plug-in sends to the card's driver.
-#pragma once
+/* SatTunerPlugin.h - what a digital-TV host needs to load and drive the DVB-S
+ * tuner plug-in: the two exports, the plug-in's interfaces and class ids, the
+ * host's tune-property interfaces the plug-in reads, and the request block the
+ * plug-in sends to the card's driver.
+ *
+ * For C and C++ hosts alike, beside the platform's headers and in any order
+ * with them. As with those headers:
+ *  - the GUIDs are declared with DEFINE_GUID; the one unit of the host that
+ *    includes <initguid.h> before this header defines them;
+ *  - C++ gets the interfaces as abstract classes with __uuidof (so
+ *    IID_PPV_ARGS works); C (or C++ with CINTERFACE) gets a vtable struct,
+ *    calls through lpVtbl, and with COBJMACROS the IFoo_Method(This, ...)
+ *    call macros.
+ * Names the platform already has are not defined again: the kernel-streaming
+ * proxy's class id, which ksproxy.h names CLSID_Proxy, is here
+ * CLSID_SatTunerKsProxy. */
+#ifndef SATTUNERPLUGIN_H_INCLUDED
+#define SATTUNERPLUGIN_H_INCLUDED
 
 #include <windows.h>
 #include <oaidl.h>
 #include <strmif.h>
 #include <tuner.h>
 
-#include <cstddef>
+#include <stddef.h>
 
-// ---------------------------------------------------------------------------
-// Identifiers
-// ---------------------------------------------------------------------------
+/* ------------------------------------------------------------------------
+ * Identifiers
+ * ------------------------------------------------------------------------ */
 
-// The plug-in class, the only entry of the module's identifier list.
-inline constexpr GUID CLSID_SatTunerPlugin = {
-    0xDFC01A9B, 0x5803, 0x4772, {0xA5, 0xFB, 0xD7, 0x29, 0x59, 0x2F, 0x53, 0xEA}};
-// The kernel-streaming proxy filter's class; accepted as a second name.
-inline constexpr GUID CLSID_Proxy = {
-    0x17CCA71B, 0xECD7, 0x11D0, {0xB9, 0x08, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
+/* The plug-in class, the only entry of the module's identifier list. */
+DEFINE_GUID(CLSID_SatTunerPlugin, 0xDFC01A9B, 0x5803, 0x4772, 0xA5, 0xFB, 0xD7, 0x29, 0x59, 0x2F,
+            0x53, 0xEA);
+/* The kernel-streaming proxy filter's class (ksproxy.h's CLSID_Proxy), which
+ * CreateBDAPlugin accepts as a second name for the plug-in class. */
+DEFINE_GUID(CLSID_SatTunerKsProxy, 0x17CCA71B, 0xECD7, 0x11D0, 0xB9, 0x08, 0x00, 0xA0, 0xC9, 0x22,
+            0x31, 0x96);
 
-inline constexpr GUID IID_IBDAPlugin = {
-    0x1A8BCCE4, 0x385C, 0x4A70, {0xB1, 0x43, 0xA9, 0x35, 0xFB, 0x3A, 0x5C, 0x39}};
-inline constexpr GUID IID_IDiseqcControl = {
-    0x19EAEAD8, 0x7AE6, 0x4F9C, {0xA6, 0x16, 0xD3, 0x46, 0xB2, 0x80, 0x26, 0xD0}};
-inline constexpr GUID IID_ITuneProperties = {
-    0xA2DFAC6C, 0x70C3, 0x4507, {0xB4, 0x11, 0xEE, 0xDA, 0x98, 0xD3, 0x0A, 0x38}};
+DEFINE_GUID(IID_IBDAPlugin, 0x1A8BCCE4, 0x385C, 0x4A70, 0xB1, 0x43, 0xA9, 0x35, 0xFB, 0x3A, 0x5C,
+            0x39);
+DEFINE_GUID(IID_IDiseqcControl, 0x19EAEAD8, 0x7AE6, 0x4F9C, 0xA6, 0x16, 0xD3, 0x46, 0xB2, 0x80,
+            0x26, 0xD0);
+DEFINE_GUID(IID_ITuneProperties, 0xA2DFAC6C, 0x70C3, 0x4507, 0xB4, 0x11, 0xEE, 0xDA, 0x98, 0xD3,
+            0x0A, 0x38);
 
-// The driver's vendor property set; property 0 carries every request.
-inline constexpr GUID KSPROPSETID_TunerExt = {
-    0xFAA8F3E5, 0x31D4, 0x4E41, {0x88, 0xEF, 0xD9, 0xEB, 0x71, 0x6F, 0x6E, 0xC9}};
-// The host's query set that the plug-in's own IKsPropertySet answers.
-inline constexpr GUID KSPROPSETID_HostQuery = {
-    0x3C78B8E2, 0x6C4D, 0x11D1, {0xAD, 0xE2, 0x00, 0x00, 0xF8, 0x75, 0x4B, 0x43}};
-inline constexpr DWORD HOSTQUERY_PROPERTY_ID = 49;  // answered with the value 2
+/* The driver's vendor property set; property 0 carries every request. */
+DEFINE_GUID(KSPROPSETID_TunerExt, 0xFAA8F3E5, 0x31D4, 0x4E41, 0x88, 0xEF, 0xD9, 0xEB, 0x71, 0x6F,
+            0x6E, 0xC9);
+/* The host's query set that the plug-in's own IKsPropertySet answers. */
+DEFINE_GUID(KSPROPSETID_HostQuery, 0x3C78B8E2, 0x6C4D, 0x11D1, 0xAD, 0xE2, 0x00, 0x00, 0xF8, 0x75,
+            0x4B, 0x43);
+#define HOSTQUERY_PROPERTY_ID 49UL /* answered with the value 2 */
 
-// ---------------------------------------------------------------------------
-// Names the plug-in and the host share
-// ---------------------------------------------------------------------------
+/* ------------------------------------------------------------------------
+ * Names the plug-in and the host share
+ * ------------------------------------------------------------------------ */
 
-// Friendly name of the card's tuner filter and the registration section.
+/* Friendly name of the card's tuner filter and the registration section. */
 #define SATTUNER_FILTER_NAME_A "KRVCard DVBS BDA Tuner/Demod"
 #define SATTUNER_FILTER_NAME_W L"KRVCard DVBS BDA Tuner/Demod"
 
-// Named values the host puts into the tune request's first component.
+/* Named values the host puts into the tune request's first component. */
 #define SATTUNER_PROP_LNB_LOW_FREQUENCY "LNB.LowFrequency"
 #define SATTUNER_PROP_LNB_HIGH_FREQUENCY "LNB.HighFrequency"
 #define SATTUNER_PROP_LNB_SWITCH_TYPE "LNB.SwitchType"
 #define SATTUNER_PROP_LNB_INDEX "LNB.Index"
-#define SATTUNER_PROP_MOTOR_POSITION "Motor.Positon"  // the host's own spelling
+#define SATTUNER_PROP_MOTOR_POSITION "Motor.Positon" /* the host's own spelling */
 
-// ---------------------------------------------------------------------------
-// The request block sent to the driver (property 0 of KSPROPSETID_TunerExt)
-// ---------------------------------------------------------------------------
+/* ------------------------------------------------------------------------
+ * The request block sent to the driver (property 0 of KSPROPSETID_TunerExt)
+ * ------------------------------------------------------------------------ */
 
-enum : ULONG {
-    TUNEREXT_CMD_VALUE = 0,   // pass one 32-bit value
-    TUNEREXT_CMD_SWITCH = 2,  // select an input by two selector bytes
-    TUNEREXT_CMD_DISEQC = 3,  // send the DiSEqC message the block carries
-};
+/* Values of TunerExtBlock.command. */
+#define TUNEREXT_CMD_VALUE 0UL  /* pass one 32-bit value */
+#define TUNEREXT_CMD_SWITCH 2UL /* select an input by two selector bytes */
+#define TUNEREXT_CMD_DISEQC 3UL /* send the DiSEqC message the block carries */
 
-inline constexpr size_t TUNEREXT_MESSAGE_MAX = 151;
+#define TUNEREXT_MESSAGE_MAX 151
 
 #pragma pack(push, 1)
-struct TunerExtBlock {
-    BYTE message[TUNEREXT_MESSAGE_MAX];  // DiSEqC bytes, first byte first
+typedef struct TunerExtBlock {
+    BYTE message[TUNEREXT_MESSAGE_MAX]; /* DiSEqC bytes, first byte first */
     BYTE messageLength;
     BYTE reserved1[20];
-    ULONG command;  // TUNEREXT_CMD_*
+    ULONG command; /* TUNEREXT_CMD_* */
     BYTE selector1;
     BYTE selector2;
     BYTE reserved2[6];
     LONG value;
-};
+} TunerExtBlock;
 #pragma pack(pop)
 
-static_assert(sizeof(TunerExtBlock) == 188, "the driver expects 188 bytes");
-static_assert(offsetof(TunerExtBlock, message) == 0, "block layout");
-static_assert(offsetof(TunerExtBlock, messageLength) == 151, "block layout");
-static_assert(offsetof(TunerExtBlock, reserved1) == 152, "block layout");
-static_assert(offsetof(TunerExtBlock, command) == 172, "block layout");
-static_assert(offsetof(TunerExtBlock, selector1) == 176, "block layout");
-static_assert(offsetof(TunerExtBlock, selector2) == 177, "block layout");
-static_assert(offsetof(TunerExtBlock, reserved2) == 178, "block layout");
-static_assert(offsetof(TunerExtBlock, value) == 184, "block layout");
+/* The driver reads exactly this layout; a compiler that packs it otherwise
+ * stops here. C99 has no static assertion: a negative array size does it. */
+#if defined(__cplusplus)
+#define SATTUNER_LAYOUT_CHECK(name, condition) static_assert(condition, "TunerExtBlock " #name)
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 201112L
+#define SATTUNER_LAYOUT_CHECK(name, condition) _Static_assert(condition, "TunerExtBlock " #name)
+#else
+#define SATTUNER_LAYOUT_CHECK(name, condition) \
+    typedef char SatTunerLayoutCheck_##name[(condition) ? 1 : -1]
+#endif
+SATTUNER_LAYOUT_CHECK(size, sizeof(TunerExtBlock) == 188);
+SATTUNER_LAYOUT_CHECK(message, offsetof(TunerExtBlock, message) == 0);
+SATTUNER_LAYOUT_CHECK(messageLength, offsetof(TunerExtBlock, messageLength) == 151);
+SATTUNER_LAYOUT_CHECK(reserved1, offsetof(TunerExtBlock, reserved1) == 152);
+SATTUNER_LAYOUT_CHECK(command, offsetof(TunerExtBlock, command) == 172);
+SATTUNER_LAYOUT_CHECK(selector1, offsetof(TunerExtBlock, selector1) == 176);
+SATTUNER_LAYOUT_CHECK(selector2, offsetof(TunerExtBlock, selector2) == 177);
+SATTUNER_LAYOUT_CHECK(reserved2, offsetof(TunerExtBlock, reserved2) == 178);
+SATTUNER_LAYOUT_CHECK(value, offsetof(TunerExtBlock, value) == 184);
+#undef SATTUNER_LAYOUT_CHECK
 
-// ---------------------------------------------------------------------------
-// The host's property component, as far as the plug-in uses it
-// ---------------------------------------------------------------------------
+/* ------------------------------------------------------------------------
+ * Interfaces
+ * ------------------------------------------------------------------------ */
 
-// The property object handed out by ITuneProperties::get_Property. Only its
-// tenth slot is called (and Release); slots four to nine are the host's own.
-struct ITuneProperty : IUnknown {
+typedef interface ITuneProperty ITuneProperty;
+typedef interface ITuneProperties ITuneProperties;
+typedef interface IBDAPlugin IBDAPlugin;
+typedef interface IDiseqcControl IDiseqcControl;
+
+#if defined(__cplusplus) && !defined(CINTERFACE)
+
+/* Formatted by hand: the formatter reads a class head after MIDL_INTERFACE as
+ * an expression. */
+/* clang-format off */
+/* The host's property object, handed out by ITuneProperties::get_Property.
+ * Only its tenth slot is called (and Release); slots four to nine are the
+ * host's own. It has no interface id: nobody asks for it. */
+interface DECLSPEC_NOVTABLE ITuneProperty : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE HostSlot4() = 0;
     virtual HRESULT STDMETHODCALLTYPE HostSlot5() = 0;
     virtual HRESULT STDMETHODCALLTYPE HostSlot6() = 0;
@@ -103,9 +138,10 @@ struct ITuneProperty : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Value(VARIANT* value) = 0;
 };
 
-// Found on the first component of a tune request. Only the ninth slot is
-// called; slots four to eight are the host's own.
-struct ITuneProperties : IUnknown {
+/* Found on the first component of a tune request. Only the ninth slot is
+ * called; slots four to eight are the host's own. */
+MIDL_INTERFACE("A2DFAC6C-70C3-4507-B411-EEDA98D30A38")
+ITuneProperties : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE HostSlot4() = 0;
     virtual HRESULT STDMETHODCALLTYPE HostSlot5() = 0;
     virtual HRESULT STDMETHODCALLTYPE HostSlot6() = 0;
@@ -114,25 +150,23 @@ struct ITuneProperties : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE get_Property(VARIANT name, ITuneProperty** property) = 0;
 };
 
-// ---------------------------------------------------------------------------
-// The plug-in's interfaces
-// ---------------------------------------------------------------------------
-
-// The host plug-in interface; the object's identity.
-struct IBDAPlugin : IUnknown {
+/* The host plug-in interface; the object's identity. */
+MIDL_INTERFACE("1A8BCCE4-385C-4A70-B143-A935FB3A5C39")
+IBDAPlugin : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE RegisterPlugin() = 0;
-    // Answers E_NOTIMPL once the graph is held (E_POINTER for a null graph).
+    /* Answers E_NOTIMPL once the graph is held (E_POINTER for a null graph). */
     virtual HRESULT STDMETHODCALLTYPE SetFilterGraph(IFilterGraph* graph, LONG unused) = 0;
-    // Drops the tuner link and the graph; always answers E_NOTIMPL.
+    /* Drops the tuner link and the graph; always answers E_NOTIMPL. */
     virtual HRESULT STDMETHODCALLTYPE ReleaseFilterGraph() = 0;
-    virtual HRESULT STDMETHODCALLTYPE put_Name(const wchar_t* name) = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Name(const WCHAR* name) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) = 0;
     virtual HRESULT STDMETHODCALLTYPE Tune(ITuneRequest* request) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved(LONG unused) = 0;
 };
 
-// Dish input, raw DiSEqC, positioner and the named motor positions.
-struct IDiseqcControl : IUnknown {
+/* Dish input, raw DiSEqC, positioner and the named motor positions. */
+MIDL_INTERFACE("19EAEAD8-7AE6-4F9C-A616-D346B28026D0")
+IDiseqcControl : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SendDiseqcMessage(const BYTE* bytes, ULONG length,
                                                         ULONG unused1, ULONG unused2) = 0;
     virtual HRESULT STDMETHODCALLTYPE PositionerCommand(ULONG command, BYTE param1,
@@ -147,31 +181,175 @@ struct IDiseqcControl : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetSwitch(ULONG switchType, ULONG value) = 0;
 };
 
-// Positioner command numbers for IDiseqcControl::PositionerCommand.
-enum : ULONG {
-    POSITIONER_RESET = 0,
-    POSITIONER_DRIVE_EAST = 1,  // param1: steps (1..128)
-    POSITIONER_DRIVE_WEST = 2,  // param1: steps (1..128)
-    POSITIONER_HALT = 3,
-    POSITIONER_LIMITS_OFF = 4,
-    POSITIONER_EAST_LIMIT = 5,
-    POSITIONER_COMMAND_76 = 6,
-    POSITIONER_STORE = 7,      // param1: position number
-    POSITIONER_GOTO = 8,       // param1: position number
-    POSITIONER_GOTO_ANGLE = 9  // param1, param2: the encoded angle
+#ifdef __CRT_UUID_DECL
+__CRT_UUID_DECL(ITuneProperties, 0xA2DFAC6C, 0x70C3, 0x4507, 0xB4, 0x11, 0xEE, 0xDA, 0x98, 0xD3,
+                0x0A, 0x38)
+__CRT_UUID_DECL(IBDAPlugin, 0x1A8BCCE4, 0x385C, 0x4A70, 0xB1, 0x43, 0xA9, 0x35, 0xFB, 0x3A, 0x5C,
+                0x39)
+__CRT_UUID_DECL(IDiseqcControl, 0x19EAEAD8, 0x7AE6, 0x4F9C, 0xA6, 0x16, 0xD3, 0x46, 0xB2, 0x80,
+                0x26, 0xD0)
+#endif
+/* clang-format on */
+
+#else /* C, or C++ with CINTERFACE: the same tables spelled out */
+
+typedef struct ITunePropertyVtbl {
+    BEGIN_INTERFACE
+    HRESULT(STDMETHODCALLTYPE* QueryInterface)(ITuneProperty* This, REFIID riid, void** object);
+    ULONG(STDMETHODCALLTYPE* AddRef)(ITuneProperty* This);
+    ULONG(STDMETHODCALLTYPE* Release)(ITuneProperty* This);
+    HRESULT(STDMETHODCALLTYPE* HostSlot4)(ITuneProperty* This);
+    HRESULT(STDMETHODCALLTYPE* HostSlot5)(ITuneProperty* This);
+    HRESULT(STDMETHODCALLTYPE* HostSlot6)(ITuneProperty* This);
+    HRESULT(STDMETHODCALLTYPE* HostSlot7)(ITuneProperty* This);
+    HRESULT(STDMETHODCALLTYPE* HostSlot8)(ITuneProperty* This);
+    HRESULT(STDMETHODCALLTYPE* HostSlot9)(ITuneProperty* This);
+    HRESULT(STDMETHODCALLTYPE* get_Value)(ITuneProperty* This, VARIANT* value);
+    END_INTERFACE
+} ITunePropertyVtbl;
+
+interface ITuneProperty {
+    CONST_VTBL ITunePropertyVtbl* lpVtbl;
 };
 
-// Switch types for IDiseqcControl::SetSwitch.
-enum : ULONG {
-    SWITCH_NONE = 0,       // selector bytes 0 and 2
-    SWITCH_SELECTOR1 = 1,  // value as the first selector byte
-    SWITCH_SELECTOR2 = 2,  // value as the second selector byte
-    SWITCH_COMMITTED = 3,  // DiSEqC 1.0 committed switch, value = port 0..3
+typedef struct ITunePropertiesVtbl {
+    BEGIN_INTERFACE
+    HRESULT(STDMETHODCALLTYPE* QueryInterface)(ITuneProperties* This, REFIID riid, void** object);
+    ULONG(STDMETHODCALLTYPE* AddRef)(ITuneProperties* This);
+    ULONG(STDMETHODCALLTYPE* Release)(ITuneProperties* This);
+    HRESULT(STDMETHODCALLTYPE* HostSlot4)(ITuneProperties* This);
+    HRESULT(STDMETHODCALLTYPE* HostSlot5)(ITuneProperties* This);
+    HRESULT(STDMETHODCALLTYPE* HostSlot6)(ITuneProperties* This);
+    HRESULT(STDMETHODCALLTYPE* HostSlot7)(ITuneProperties* This);
+    HRESULT(STDMETHODCALLTYPE* HostSlot8)(ITuneProperties* This);
+    HRESULT(STDMETHODCALLTYPE* get_Property)
+    (ITuneProperties* This, VARIANT name, ITuneProperty** property);
+    END_INTERFACE
+} ITunePropertiesVtbl;
+
+interface ITuneProperties {
+    CONST_VTBL ITunePropertiesVtbl* lpVtbl;
 };
 
-// ---------------------------------------------------------------------------
-// Module exports (stdcall, undecorated: CreateBDAPlugin @1, GetPluginIDList @2)
-// ---------------------------------------------------------------------------
+typedef struct IBDAPluginVtbl {
+    BEGIN_INTERFACE
+    HRESULT(STDMETHODCALLTYPE* QueryInterface)(IBDAPlugin* This, REFIID riid, void** object);
+    ULONG(STDMETHODCALLTYPE* AddRef)(IBDAPlugin* This);
+    ULONG(STDMETHODCALLTYPE* Release)(IBDAPlugin* This);
+    HRESULT(STDMETHODCALLTYPE* RegisterPlugin)(IBDAPlugin* This);
+    HRESULT(STDMETHODCALLTYPE* SetFilterGraph)(IBDAPlugin* This, IFilterGraph* graph, LONG unused);
+    HRESULT(STDMETHODCALLTYPE* ReleaseFilterGraph)(IBDAPlugin* This);
+    HRESULT(STDMETHODCALLTYPE* put_Name)(IBDAPlugin* This, const WCHAR* name);
+    HRESULT(STDMETHODCALLTYPE* get_Name)(IBDAPlugin* This, BSTR* name);
+    HRESULT(STDMETHODCALLTYPE* Tune)(IBDAPlugin* This, ITuneRequest* request);
+    HRESULT(STDMETHODCALLTYPE* Reserved)(IBDAPlugin* This, LONG unused);
+    END_INTERFACE
+} IBDAPluginVtbl;
+
+interface IBDAPlugin {
+    CONST_VTBL IBDAPluginVtbl* lpVtbl;
+};
+
+typedef struct IDiseqcControlVtbl {
+    BEGIN_INTERFACE
+    HRESULT(STDMETHODCALLTYPE* QueryInterface)(IDiseqcControl* This, REFIID riid, void** object);
+    ULONG(STDMETHODCALLTYPE* AddRef)(IDiseqcControl* This);
+    ULONG(STDMETHODCALLTYPE* Release)(IDiseqcControl* This);
+    HRESULT(STDMETHODCALLTYPE* SendDiseqcMessage)
+    (IDiseqcControl* This, const BYTE* bytes, ULONG length, ULONG unused1, ULONG unused2);
+    HRESULT(STDMETHODCALLTYPE* PositionerCommand)
+    (IDiseqcControl* This, ULONG command, BYTE param1, BYTE param2);
+    HRESULT(STDMETHODCALLTYPE* GetCapability)(IDiseqcControl* This, LONG* capability);
+    HRESULT(STDMETHODCALLTYPE* GetPositionCount)(IDiseqcControl* This, LONG* count);
+    HRESULT(STDMETHODCALLTYPE* GetPositionName)
+    (IDiseqcControl* This, ULONG index, char* buffer, ULONG size);
+    HRESULT(STDMETHODCALLTYPE* GotoPositionByName)(IDiseqcControl* This, const char* name);
+    HRESULT(STDMETHODCALLTYPE* GotoPosition)(IDiseqcControl* This, LONG number);
+    HRESULT(STDMETHODCALLTYPE* FindPosition)(IDiseqcControl* This, const char* name, LONG* number);
+    HRESULT(STDMETHODCALLTYPE* StorePosition)(IDiseqcControl* This, const char* name);
+    HRESULT(STDMETHODCALLTYPE* SetSwitch)(IDiseqcControl* This, ULONG switchType, ULONG value);
+    END_INTERFACE
+} IDiseqcControlVtbl;
+
+interface IDiseqcControl {
+    CONST_VTBL IDiseqcControlVtbl* lpVtbl;
+};
+
+#ifdef COBJMACROS
+#define ITuneProperty_QueryInterface(This, riid, object) \
+    (This)->lpVtbl->QueryInterface(This, riid, object)
+#define ITuneProperty_AddRef(This) (This)->lpVtbl->AddRef(This)
+#define ITuneProperty_Release(This) (This)->lpVtbl->Release(This)
+#define ITuneProperty_get_Value(This, value) (This)->lpVtbl->get_Value(This, value)
+
+#define ITuneProperties_QueryInterface(This, riid, object) \
+    (This)->lpVtbl->QueryInterface(This, riid, object)
+#define ITuneProperties_AddRef(This) (This)->lpVtbl->AddRef(This)
+#define ITuneProperties_Release(This) (This)->lpVtbl->Release(This)
+#define ITuneProperties_get_Property(This, name, property) \
+    (This)->lpVtbl->get_Property(This, name, property)
+
+#define IBDAPlugin_QueryInterface(This, riid, object) \
+    (This)->lpVtbl->QueryInterface(This, riid, object)
+#define IBDAPlugin_AddRef(This) (This)->lpVtbl->AddRef(This)
+#define IBDAPlugin_Release(This) (This)->lpVtbl->Release(This)
+#define IBDAPlugin_RegisterPlugin(This) (This)->lpVtbl->RegisterPlugin(This)
+#define IBDAPlugin_SetFilterGraph(This, graph, unused) \
+    (This)->lpVtbl->SetFilterGraph(This, graph, unused)
+#define IBDAPlugin_ReleaseFilterGraph(This) (This)->lpVtbl->ReleaseFilterGraph(This)
+#define IBDAPlugin_put_Name(This, name) (This)->lpVtbl->put_Name(This, name)
+#define IBDAPlugin_get_Name(This, name) (This)->lpVtbl->get_Name(This, name)
+#define IBDAPlugin_Tune(This, request) (This)->lpVtbl->Tune(This, request)
+#define IBDAPlugin_Reserved(This, unused) (This)->lpVtbl->Reserved(This, unused)
+
+#define IDiseqcControl_QueryInterface(This, riid, object) \
+    (This)->lpVtbl->QueryInterface(This, riid, object)
+#define IDiseqcControl_AddRef(This) (This)->lpVtbl->AddRef(This)
+#define IDiseqcControl_Release(This) (This)->lpVtbl->Release(This)
+#define IDiseqcControl_SendDiseqcMessage(This, bytes, length, unused1, unused2) \
+    (This)->lpVtbl->SendDiseqcMessage(This, bytes, length, unused1, unused2)
+#define IDiseqcControl_PositionerCommand(This, command, param1, param2) \
+    (This)->lpVtbl->PositionerCommand(This, command, param1, param2)
+#define IDiseqcControl_GetCapability(This, capability) \
+    (This)->lpVtbl->GetCapability(This, capability)
+#define IDiseqcControl_GetPositionCount(This, count) (This)->lpVtbl->GetPositionCount(This, count)
+#define IDiseqcControl_GetPositionName(This, index, buffer, size) \
+    (This)->lpVtbl->GetPositionName(This, index, buffer, size)
+#define IDiseqcControl_GotoPositionByName(This, name) (This)->lpVtbl->GotoPositionByName(This, name)
+#define IDiseqcControl_GotoPosition(This, number) (This)->lpVtbl->GotoPosition(This, number)
+#define IDiseqcControl_FindPosition(This, name, number) \
+    (This)->lpVtbl->FindPosition(This, name, number)
+#define IDiseqcControl_StorePosition(This, name) (This)->lpVtbl->StorePosition(This, name)
+#define IDiseqcControl_SetSwitch(This, switchType, value) \
+    (This)->lpVtbl->SetSwitch(This, switchType, value)
+#endif /* COBJMACROS */
+
+#endif /* C interfaces */
+
+/* Positioner command numbers for IDiseqcControl::PositionerCommand. */
+#define POSITIONER_RESET 0UL
+#define POSITIONER_DRIVE_EAST 1UL /* param1: steps (1..128) */
+#define POSITIONER_DRIVE_WEST 2UL /* param1: steps (1..128) */
+#define POSITIONER_HALT 3UL
+#define POSITIONER_LIMITS_OFF 4UL
+#define POSITIONER_EAST_LIMIT 5UL
+#define POSITIONER_COMMAND_76 6UL
+#define POSITIONER_STORE 7UL      /* param1: position number */
+#define POSITIONER_GOTO 8UL       /* param1: position number */
+#define POSITIONER_GOTO_ANGLE 9UL /* param1, param2: the encoded angle */
+
+/* Switch types for IDiseqcControl::SetSwitch. */
+#define SWITCH_NONE 0UL      /* selector bytes 0 and 2 */
+#define SWITCH_SELECTOR1 1UL /* value as the first selector byte */
+#define SWITCH_SELECTOR2 2UL /* value as the second selector byte */
+#define SWITCH_COMMITTED 3UL /* DiSEqC 1.0 committed switch, value = port 0..3 */
+
+/* ------------------------------------------------------------------------
+ * Module exports (stdcall, undecorated: CreateBDAPlugin @1, GetPluginIDList @2),
+ * as the host finds them with GetProcAddress.
+ * ------------------------------------------------------------------------ */
 
 typedef HRESULT(WINAPI* CreateBDAPluginFn)(const GUID* classId, IBDAPlugin** object);
 typedef ULONG(WINAPI* GetPluginIDListFn)(GUID* list, ULONG capacity);
+
+#endif /* SATTUNERPLUGIN_H_INCLUDED */

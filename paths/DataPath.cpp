@@ -29,6 +29,14 @@ size_t LastPositionOf(const char* text, char c) {
     return last;
 }
 
+// Another host may make the same folder between our look and our try: it is
+// there all the same.
+bool MadeByAnother(const char* folder) {
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    const DWORD attributes = GetFileAttributesA(folder);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 }  // namespace
 
 BOOL GetHostFolder(char* buffer, DWORD size) {
@@ -122,7 +130,8 @@ BOOL CreateFolderPath(const char* path) {
         if (folder[at] != '\\') continue;
         const char saved = folder[at + 1];
         folder[at + 1] = '\0';
-        const bool created = PathFileExistsA(folder) || CreateDirectoryA(folder, nullptr);
+        const bool created =
+            PathFileExistsA(folder) || CreateDirectoryA(folder, nullptr) || MadeByAnother(folder);
         folder[at + 1] = saved;
         if (!created) break;
     }

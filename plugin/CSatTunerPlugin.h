@@ -49,7 +49,7 @@ public:
     HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
 
     HRESULT LinkTuner(IKsPropertySet** out);
-    int WritePluginEntry(const char* section, const char* networkType, HMODULE module);
+    HRESULT WritePluginEntry(const char* section, const char* networkType, HMODULE module);
     HRESULT GetTuneProperty(ITuneProperties* properties, const char* propertyName, LONG* value);
     HRESULT FinishTune(LONG frequency, LONG polarisationFlag, LONG symbolRate, LONG lowFrequency,
                        LONG highFrequency);
@@ -61,15 +61,25 @@ private:
     bool EnsureTunerLink(HRESULT& result);
     // Asks the driver whether the set is there, then hands it the block.
     HRESULT SendBlock(TunerExtBlock& block);
-    // SetSwitch with the polarisation that picks the committed-switch bit.
-    HRESULT SelectSwitch(ULONG switchType, ULONG value, LONG polarisation);
+    // SetSwitch with the polarisation and band that set the committed-switch bits.
+    HRESULT SelectSwitch(ULONG switchType, ULONG value, LONG polarisation, bool highBand);
+    // The bus path of every DiSEqC message, the host's own and the positioner's.
+    HRESULT SendMessageBytes(const BYTE* bytes, ULONG length);
+    // What a positioner command that went out did to the dish.
+    void NoteDishCommand(ULONG command, BYTE position);
+
+    // Where the dish stands as far as the plug-in knows.
+    enum class DishState { NotSeen, AtPosition, Unknown };
 
     LONG lastSwitchType = 0;
     LONG lastLnbIndex = 0;
-    LONG lastMotorPosition = 0;
+    LONG lastMotorPosition = 0;  // the stored position number while the dish is at one
     LONG lastFrequency = -1;
     LONG lastSymbolRate = -1;
     LONG lastPolarisation = -1;
+    bool lastHighBand = false;  // band of the last accepted switch selection
+    bool switchInPlace = true;  // false once the host turned the switch itself
+    DishState dishState = DishState::NotSeen;
     Microsoft::WRL::ComPtr<IKsPropertySet> tunerProperties;
     Microsoft::WRL::ComPtr<IFilterGraph> filterGraph;
 };

@@ -32,7 +32,8 @@ extern "C" HRESULT WINAPI CreateBDAPlugin(const GUID* classId, IBDAPlugin** obje
         *object = nullptr;
         return E_POINTER;
     }
-    if (!IsEqualGUID(*classId, CLSID_SatTunerPlugin) && !IsEqualGUID(*classId, CLSID_Proxy)) {
+    if (!IsEqualGUID(*classId, CLSID_SatTunerPlugin) &&
+        !IsEqualGUID(*classId, CLSID_SatTunerKsProxy)) {
         *object = nullptr;
         return E_NOINTERFACE;
     }

@@ -5,6 +5,7 @@
 #include "CSatTunerPlugin.h"
 #include "DataPath.h"
 #include "Module.h"
+#include "SharedIniFile.h"
 
 namespace sattuner {
 
@@ -17,24 +18,29 @@ constexpr char kRegistrationFile[] = "Plugins\\plugins.ini";
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::RegisterPlugin() {
-    WritePluginEntry(kPluginSection, kNetworkType, moduleHandle);
-    return S_OK;
+    return WritePluginEntry(kPluginSection, kNetworkType, moduleHandle);
 }
 
-int CSatTunerPlugin::WritePluginEntry(const char* section, const char* networkType,
-                                      HMODULE module) {
+// Both keys go into the file in one replace, or neither does.
+HRESULT CSatTunerPlugin::WritePluginEntry(const char* section, const char* networkType,
+                                          HMODULE module) {
     char modulePath[MAX_PATH] = {};
     char registrationPath[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameA(module, modulePath, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) return 0;
+    if (length == 0) {
+        const DWORD error = GetLastError();
+        return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
+    }
+    if (length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     ResolveDataPath(registrationPath, MAX_PATH, kRegistrationFile);
     // Without a data folder there is no file to write: a bare name would
     // send the entry into the Windows folder.
-    if (registrationPath[0] == '\0') return 1;
+    if (registrationPath[0] == '\0') return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
     const char* fileName = PathFindFileNameA(modulePath);
-    WritePrivateProfileStringA(section, "Driver", fileName, registrationPath);
-    WritePrivateProfileStringA(section, "NetworkType", networkType, registrationPath);
-    return 1;
+    IniFileLock lock(registrationPath);
+    if (FAILED(lock.Result())) return lock.Result();
+    return WriteIniValues(registrationPath, section,
+                          {{"Driver", fileName}, {"NetworkType", networkType}});
 }
 
 // Answers E_NOTIMPL although the graph is now held: hosts expect that code.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "SatTunerPlugin.h"
+#include "SharedIniFile.h"
 
 namespace sattuner {
 
@@ -17,6 +18,21 @@ inline constexpr size_t kPositionNameSize = MAX_PATH;
 struct MotorPosition {
     LONG number;
     char name[kPositionNameSize];  // ANSI, NUL-terminated, at most 259 characters
+};
+
+// One lock per object, which the thread holding it may take again.
+class ObjectLock {
+public:
+    ObjectLock() { InitializeCriticalSection(&section_); }
+    ~ObjectLock() { DeleteCriticalSection(&section_); }
+    ObjectLock(const ObjectLock&) = delete;
+    ObjectLock& operator=(const ObjectLock&) = delete;
+
+    void Enter() { EnterCriticalSection(&section_); }
+    void Leave() { LeaveCriticalSection(&section_); }
+
+private:
+    CRITICAL_SECTION section_ = {};
 };
 
 class CDiseqcControlBase : public IDiseqcControl {
@@ -46,13 +62,20 @@ protected:
     char iniPath[MAX_PATH] = {};           // empty when no data folder could be had
 
 private:
-    void LoadPositions();
+    // Loads the file again when it changed since it was last read; other
+    // objects and other programs write it too.
+    HRESULT LoadPositions();
     LONG FindFreeNumber() const;
     const MotorPosition* FindByName(const char* positionName) const;
     HRESULT DriveTo(LONG number);
-};
+    // The store itself, over the list as the file holds it; the caller
+    // holds the file's lock when there is a file.
+    HRESULT StoreUnderLock(const char* positionName);
 
-// Splits one "name,number" entry of the file into a record.
-void ParsePositionEntry(const char* value, MotorPosition& record);
+    FileStamp loadedStamp;  // the file as positions holds it
+    LONG fileCount = 0;     // its key "0", which may count more than were read
+    // Host threads may share one object, and any operation may load the list anew.
+    ObjectLock listLock;
+};
 
 }  // namespace sattuner

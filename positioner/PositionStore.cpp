@@ -1,13 +1,17 @@
-// The named motor positions: loaded once from "MotorPosition.ini" when the
-// object is made, written through on every successful store.
+// The named motor positions, kept in "MotorPosition.ini". Other objects and
+// other programs share the file: every operation starts from the file as it
+// is now, and a store decides and writes under the file's lock.
 #include <shlwapi.h>
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
+#include "ComResult.h"
 #include "DataPath.h"
 #include "DiseqcControlBase.h"
+#include "PositionFile.h"
+#include "SharedIniFile.h"
 
 namespace sattuner {
 
@@ -17,9 +21,19 @@ constexpr char kPositionFile[] = "MotorPosition.ini";
 constexpr char kSection[] = "Position";
 constexpr char kCountKey[] = "0";
 constexpr LONG kHighestSlot = 127;
-// A damaged count must not stall the host: more entries than this are
-// never read.
-constexpr LONG kMostEntriesRead = 10000;
+// A store that would write beyond the entries a load reads.
+const HRESULT kStoreFull = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+
+class ListGuard {
+public:
+    explicit ListGuard(ObjectLock& lock) : lock_(lock) { lock_.Enter(); }
+    ~ListGuard() { lock_.Leave(); }
+    ListGuard(const ListGuard&) = delete;
+    ListGuard& operator=(const ListGuard&) = delete;
+
+private:
+    ObjectLock& lock_;
+};
 
 // Only A to Z are matched regardless of case; every other byte exactly, so
 // the answer never depends on the machine's locale.
@@ -50,37 +64,29 @@ void KeyText(char (&key)[16], size_t index) {
     snprintf(key, sizeof key, "%d", static_cast<int>(index));
 }
 
-}  // namespace
-
-void ParsePositionEntry(const char* value, MotorPosition& record) {
-    const char* comma = strchr(value, ',');
-    const size_t nameLength = comma ? static_cast<size_t>(comma - value) : strlen(value);
-    const size_t kept = nameLength < kPositionNameSize - 1 ? nameLength : kPositionNameSize - 1;
-    memcpy(record.name, value, kept);
-    record.name[kept] = '\0';
-    record.number = StrToIntA(comma ? comma + 1 : value);
+// The profile functions drop these from the front of a value, so a name that
+// starts with one would come back shorter from the file.
+bool StartsWithDroppedBlank(const char* name) {
+    return name[0] != '\0' && strchr(" \t\v\f\x1A", name[0]) != nullptr;
 }
+
+}  // namespace
 
 CDiseqcControlBase::CDiseqcControlBase() {
     ResolveDataPath(iniPath, MAX_PATH, kPositionFile);
-    LoadPositions();
+    LoadPositions();  // a file that can't be read now is tried again by the next operation
 }
 
-void CDiseqcControlBase::LoadPositions() {
-    if (iniPath[0] == '\0' || !PathFileExistsA(iniPath)) return;
-    LONG count = static_cast<LONG>(GetPrivateProfileIntA(kSection, kCountKey, 0, iniPath));
-    if (count <= 0) return;
-    if (count > kMostEntriesRead) count = kMostEntriesRead;
-    positions.reserve(static_cast<size_t>(count));
-    for (LONG k = 1; k <= count; ++k) {
-        char key[16];
-        KeyText(key, static_cast<size_t>(k));
-        char value[MAX_PATH] = {};
-        GetPrivateProfileStringA(kSection, key, "", value, MAX_PATH, iniPath);
-        MotorPosition record = {};
-        ParsePositionEntry(value, record);
-        positions.push_back(record);
-    }
+HRESULT CDiseqcControlBase::LoadPositions() {
+    if (iniPath[0] == '\0') return S_OK;
+    const FileStamp stamp = StampOf(iniPath);
+    if (stamp == loadedStamp) return S_OK;
+    PositionFileContents contents;
+    if (stamp.exists) RETURN_IF_FAILED(ReadPositionFile(iniPath, contents));
+    positions.swap(contents.records);
+    fileCount = contents.count;
+    loadedStamp = stamp;
+    return S_OK;
 }
 
 LONG CDiseqcControlBase::FindFreeNumber() const {
@@ -118,52 +124,87 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetCapability(LONG*) { return E_NO
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionCount(LONG* count) {
     if (!count) return E_INVALIDARG;
-    *count = static_cast<LONG>(positions.size());
-    return S_OK;
+    ListGuard guard(listLock);
+    return GuardCom([&] {
+        LoadPositions();  // unreadable for now: the list as last read
+        *count = static_cast<LONG>(positions.size());
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionName(ULONG index, char* buffer,
                                                               ULONG size) {
     if (!buffer) return E_INVALIDARG;
-    if (index >= positions.size()) return E_OUTOFMEMORY;
-    const char* text = positions[index].name;
-    const size_t needed = strlen(text) + 1;
-    if (size < needed) {
-        if (size > 0) buffer[0] = '\0';
-        return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
-    }
-    memcpy(buffer, text, needed);
-    memset(buffer + needed, 0, size - needed);
-    return S_OK;
+    ListGuard guard(listLock);
+    return GuardCom([&] {
+        LoadPositions();
+        if (index >= positions.size()) return E_OUTOFMEMORY;
+        const char* text = positions[index].name;
+        const size_t needed = strlen(text) + 1;
+        if (size < needed) {
+            if (size > 0) buffer[0] = '\0';
+            return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+        }
+        memcpy(buffer, text, needed);
+        memset(buffer + needed, 0, size - needed);
+        return S_OK;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GotoPositionByName(const char* positionName) {
     if (!positionName) return E_INVALIDARG;
-    const MotorPosition* record = FindByName(positionName);
-    if (!record) return E_FAIL;
-    return DriveTo(record->number);
+    ListGuard guard(listLock);
+    return GuardCom([&] {
+        LoadPositions();
+        const MotorPosition* record = FindByName(positionName);
+        if (!record) return E_FAIL;
+        return DriveTo(record->number);
+    });
 }
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GotoPosition(LONG number) {
-    for (const MotorPosition& record : positions) {
-        if (record.number == number) return DriveTo(number);
-    }
-    return E_FAIL;
+    ListGuard guard(listLock);
+    return GuardCom([&] {
+        LoadPositions();
+        for (const MotorPosition& record : positions) {
+            if (record.number == number) return DriveTo(number);
+        }
+        return E_FAIL;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::FindPosition(const char* positionName, LONG* number) {
     if (!positionName || !number) return E_INVALIDARG;
-    const MotorPosition* record = FindByName(positionName);
-    *number = record ? record->number : 0;
-    return record ? S_OK : E_FAIL;
+    ListGuard guard(listLock);
+    return GuardCom([&] {
+        LoadPositions();
+        const MotorPosition* record = FindByName(positionName);
+        *number = record ? record->number : 0;
+        return record ? S_OK : E_FAIL;
+    });
 }
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* positionName) {
     if (!positionName) return E_INVALIDARG;
     // A line break would split the entry's line and damage the file.
     if (strpbrk(positionName, "\r\n")) return E_INVALIDARG;
-    const size_t nameLength = strlen(positionName);
-    if (nameLength >= kPositionNameSize) return E_INVALIDARG;
+    if (StartsWithDroppedBlank(positionName)) return E_INVALIDARG;
+    if (strlen(positionName) >= kPositionNameSize) return E_INVALIDARG;
+    ListGuard guard(listLock);
+    return GuardCom([&] {
+        if (iniPath[0] == '\0') return StoreUnderLock(positionName);  // in memory only
+        // Key and number are chosen over the file as it is, and no other
+        // store comes between that choice and the write.
+        IniFileLock fileLock(iniPath);
+        RETURN_IF_FAILED(fileLock.Result());
+        return StoreUnderLock(positionName);
+    });
+}
+
+HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
+    RETURN_IF_FAILED(LoadPositions());
+    // Keys beyond the bound were never read: writing would overwrite them.
+    if (fileCount > kMostEntriesRead) return kStoreFull;
 
     // A name stored again keeps its own slot, so memory, file and positioner agree.
     size_t entry = positions.size();
@@ -174,6 +215,8 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* position
         }
     }
     const bool isNew = entry == positions.size();
+    // One more would be beyond what the next load reads.
+    if (isNew && positions.size() >= static_cast<size_t>(kMostEntriesRead)) return kStoreFull;
     const LONG number = isNew ? FindFreeNumber() : positions[entry].number;
     if (!FitsSlotByte(number)) return E_INVALIDARG;
 
@@ -183,32 +226,35 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* position
     if (valueLength < 0 || valueLength > static_cast<int>(kPositionNameSize - 1)) {
         return E_INVALIDARG;  // the entry could not be read back whole
     }
-
     if (isNew && positions.size() == positions.capacity()) {
-        try {
-            positions.reserve(positions.size() * 2 + 8);  // before the dish is told anything
-        } catch (const std::bad_alloc&) {
-            return E_OUTOFMEMORY;
-        }
+        positions.reserve(positions.size() * 2 + 8);  // before the dish is told anything
     }
+
     const HRESULT hr = PositionerCommand(POSITIONER_STORE, static_cast<BYTE>(number), 0);
     if (FAILED(hr)) return hr;
 
+    const size_t count = isNew ? positions.size() + 1 : positions.size();
+    if (iniPath[0] != '\0') {
+        char key[16];
+        KeyText(key, entry + 1);
+        char countText[16];
+        KeyText(countText, count);
+        // Entry before count: the order the keys take in a new file.
+        const HRESULT written =
+            WriteIniValues(iniPath, kSection, {{key, value}, {kCountKey, countText}});
+        // The list stays as the file is; the positioner has the position,
+        // but no name leads to it.
+        if (FAILED(written)) return written;
+        loadedStamp = StampOf(iniPath);  // our own write: nothing to load again
+        fileCount = static_cast<LONG>(count);
+    }
     if (isNew) {
         MotorPosition record = {};
         record.number = number;
-        memcpy(record.name, positionName, nameLength + 1);
         positions.push_back(record);
     }
-    if (iniPath[0] == '\0') return hr;
-    char key[16];
-    KeyText(key, entry + 1);
-    char count[16];
-    KeyText(count, positions.size());
-    // Entry before count: a write cut short leaves a stray key above the
-    // count, never a count that points at a missing entry.
-    WritePrivateProfileStringA(kSection, key, value, iniPath);
-    WritePrivateProfileStringA(kSection, kCountKey, count, iniPath);
+    // The name as the file now spells it.
+    memcpy(positions[entry].name, positionName, strlen(positionName) + 1);
     return hr;
 }
 

@@ -1,5 +1,6 @@
 // DiSEqC 1.2 positioner commands: each becomes one message to the polar or
-// azimuth positioner and goes out through the object's raw message path.
+// azimuth positioner and goes out on the bus path of raw messages. Every
+// command that went out tells the dish memory where the dish now stands.
 #include "CSatTunerPlugin.h"
 
 namespace sattuner {
@@ -51,7 +52,28 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::PositionerCommand(ULONG command, BYTE
             message[length++] = param2;
             break;
     }
-    return static_cast<IDiseqcControl*>(this)->SendDiseqcMessage(message, length, 0, 0);
+    // Not the host's SendDiseqcMessage: that one forgets the switch, and a
+    // positioner message leaves the switch alone.
+    const HRESULT hr = SendMessageBytes(message, length);
+    if (SUCCEEDED(hr)) NoteDishCommand(command, param1);
+    return hr;
+}
+
+void CSatTunerPlugin::NoteDishCommand(ULONG command, BYTE position) {
+    switch (command) {
+        case POSITIONER_STORE:  // the dish stands where that number now points
+        case POSITIONER_GOTO:
+            dishState = DishState::AtPosition;
+            lastMotorPosition = position;
+            break;
+        case POSITIONER_LIMITS_OFF:  // limits: the dish does not move
+        case POSITIONER_EAST_LIMIT:
+        case POSITIONER_COMMAND_76:
+            break;
+        default:  // reset, drives, halt, an angle: no stored number names the place
+            dishState = DishState::Unknown;
+            break;
+    }
 }
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::GetCapability(LONG* capability) {

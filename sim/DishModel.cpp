@@ -147,17 +147,37 @@ DishAnswer DishModel::Diseqc(const BYTE* bytes, size_t length) {
     return answer;
 }
 
+int DishModel::CommittedPort() const {
+    return (committedKnown_ & 0x0C) == 0x0C ? (committedBits_ >> 2) & 3 : -1;
+}
+
+Reception DishModel::Receives() const {
+    Reception reception;
+    reception.angle = Angle();
+    reception.moving = Moving();
+    reception.port = CommittedPort();
+    if (committedKnown_ & 0x02) reception.horizontal = (committedBits_ & 0x02) ? 1 : 0;
+    if (committedKnown_ & 0x01) reception.highBand = (committedBits_ & 0x01) ? 1 : 0;
+    reception.selector1 = selector1_;
+    reception.selector2 = selector2_;
+    return reception;
+}
+
 void DishModel::Switch(BYTE data, DishAnswer& answer) {
     answer.kind = DishAnswer::Kind::Switch;
     // High nibble: which of the four switches the low nibble sets.
     const int mask = data >> 4;
-    int bits = committedBits_ < 0 ? 0 : committedBits_;
-    bits = (bits & ~mask) | (data & mask & 0x0F);
-    committedBits_ = bits;
-    committedPort_ = (bits >> 2) & 3;
-    // Polarisation and band bits reach the LNB through the switch's own port;
-    // the switch itself only picks the port.
-    answer.effect = Format("switch selects port %d", committedPort_);
+    committedBits_ = (committedBits_ & ~mask) | (data & mask & 0x0F);
+    committedKnown_ |= mask;
+    // A multiswitch: bits 2-3 pick the LNB, bit 1 its polarisation input,
+    // bit 0 its band input.
+    const Reception now = Receives();
+    std::string text =
+        now.port < 0 ? "switch port not yet set" : Format("switch selects port %d", now.port);
+    text += now.horizontal < 0 ? ", polarisation not yet set"
+                               : (now.horizontal ? ", horizontal" : ", vertical");
+    text += now.highBand < 0 ? ", band not yet set" : (now.highBand ? ", high band" : ", low band");
+    answer.effect = text;
 }
 
 void DishModel::Positioner(const BYTE* bytes, size_t length, DishAnswer& answer) {

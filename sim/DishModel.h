@@ -1,8 +1,10 @@
 // The equipment on the dish cable behind the simulated driver: a DiSEqC 1.0
-// committed switch and a DiSEqC 1.2 positioner with stored slots, soft limits
-// and a set turning speed. It takes the request blocks the driver accepted,
-// puts their DiSEqC messages on a simulated bus and answers what the
-// equipment did. Time is computed, never waited for.
+// committed multiswitch, which takes port, polarisation and band from its
+// message, and a DiSEqC 1.2 positioner with stored slots, soft limits and a
+// set turning speed. It takes the request blocks the driver accepted, puts
+// their DiSEqC messages on a simulated bus and answers what the equipment
+// did, and it tells what the card's input receives. Time is computed, never
+// waited for.
 #pragma once
 
 #include <windows.h>
@@ -47,6 +49,20 @@ struct DishAnswer {
     bool continuous = false;
 };
 
+// What reaches the card's input at a moment.
+struct Reception {
+    double angle = 0;  // of the dish, degrees east positive
+    bool moving = false;
+    // The committed switch's input as its messages set it; -1 until a
+    // message set that part.
+    int port = -1;        // 0 to 3: which LNB
+    int horizontal = -1;  // 1 horizontal (or left-hand circular), 0 vertical
+    int highBand = -1;    // 1 the LNB's high band, 0 its low band
+    // The driver's own selector bytes; -1 until a selector request came.
+    int selector1 = -1;
+    int selector2 = -1;
+};
+
 class DishModel {
 public:
     struct Settings {
@@ -83,8 +99,9 @@ public:
     bool Moving() const;
 
     // Switch state as the committed-switch messages left it (-1: none yet).
-    int CommittedPort() const { return committedPort_; }
-    int CommittedBits() const { return committedBits_; }
+    int CommittedPort() const;
+    int CommittedBits() const { return committedKnown_ ? committedBits_ : -1; }
+    Reception Receives() const;
     // Selector bytes of the last driver-side selection (-1: none yet).
     int Selector1() const { return selector1_; }
     int Selector2() const { return selector2_; }
@@ -125,8 +142,8 @@ private:
     std::vector<DishMotion> motions_;
     std::vector<BusMessage> messages_;
 
-    int committedPort_ = -1;
-    int committedBits_ = -1;
+    int committedBits_ = 0;   // the low nibble of the committed-switch byte
+    int committedKnown_ = 0;  // which of its bits a message has set
     int selector1_ = -1;
     int selector2_ = -1;
     bool hasValue_ = false;

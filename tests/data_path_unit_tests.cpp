@@ -8,6 +8,7 @@
 #include <windows.h>
 #include <shlwapi.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -16,6 +17,7 @@
 #include "DataPath.h"
 #include "PluginHost.h"
 #include "TestDataFolder.h"
+#include "ThreadsAtOnce.h"
 
 namespace {
 
@@ -360,6 +362,24 @@ TEST_F(DataPath, APathLongerThan259CharactersIsRefused) {
     EXPECT_TRUE(resolved.result);
     EXPECT_EQ(resolved.path.size(), 259u);
     EXPECT_EQ(resolved.path, data.FilePath(fits));
+}
+
+// Hosts started together make the same folders together: a folder that
+// another made between our look and our try counts as made, and the folders
+// below it are made too.
+TEST_F(DataPath, AFolderMadeByAnotherMeanwhileCountsAsMade) {
+    TestDataFolder data;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE(round);
+        const std::string folder = data.FilePath("r" + std::to_string(round) + "\\a\\b\\c\\d");
+        const std::string file = folder + "\\MotorPosition.ini";
+        std::atomic<int> failed{0};
+        support::RunOnThreadsAtOnce(8, [&](int) {
+            if (!sattuner::CreateFolderPath(file.c_str())) ++failed;
+        });
+        ASSERT_EQ(failed.load(), 0);
+        EXPECT_TRUE(IsFolder(folder));
+    }
 }
 
 // Wine maps \\server\share to dosdevices\unc\server\share in its prefix, so

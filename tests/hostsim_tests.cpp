@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 #include "HostSimProgram.h"
 #include "PluginHost.h"
 #include "Scenario.h"
+#include "SvgWriter.h"
 #include "TestDataFolder.h"
 #include "UsalsAngle.h"
 
@@ -208,18 +210,37 @@ TEST(DishModel, DriveCommandsCountStepsSecondsOrRunUntilHalted) {
     EXPECT_NEAR(dish.Angle(), 1.8 * 5.0555, 1e-9);
 }
 
-TEST(DishModel, CommittedSwitchSelectsThePortOfBitsTwoAndThree) {
+TEST(DishModel, CommittedMultiswitchTakesPortPolarisationAndBandFromTheMessage) {
     sim::DishModel dish;
+    const sim::Reception before = dish.Receives();
+    EXPECT_EQ(before.port, -1);
+    EXPECT_EQ(before.horizontal, -1);
+    EXPECT_EQ(before.highBand, -1);
     const struct {
         BYTE data;
         int port;
-    } cases[] = {{0xF0, 0}, {0xF6, 1}, {0xF8, 2}, {0xFE, 3}};
+        int horizontal;  // bit 1
+        int highBand;    // bit 0
+    } cases[] = {
+        {0xF0, 0, 0, 0}, {0xF7, 1, 1, 1}, {0xF9, 2, 0, 1},
+        {0xFE, 3, 1, 0}, {0x11, 3, 1, 1},  // mask 1: only the band bit counts
+        {0xC0, 0, 1, 1},                   // mask C: only the port bits count
+    };
     for (const auto& c : cases) {
-        dish.Accept(Message({0xE0, 0x10, 0x38, c.data}));
-        EXPECT_EQ(dish.CommittedPort(), c.port) << int(c.data);
+        const sim::DishAnswer answer = dish.Accept(Message({0xE0, 0x10, 0x38, c.data}));
+        const sim::Reception card = dish.Receives();
+        EXPECT_EQ(card.port, c.port) << answer.effect;
+        EXPECT_EQ(card.horizontal, c.horizontal) << answer.effect;
+        EXPECT_EQ(card.highBand, c.highBand) << answer.effect;
     }
     dish.Accept(Message({0xE0, 0x10, 0x38}));  // no data byte: nothing changes
-    EXPECT_EQ(dish.CommittedPort(), 3);
+    EXPECT_EQ(dish.CommittedPort(), 0);
+    EXPECT_EQ(dish.Accept(Message({0xE0, 0x10, 0x38, 0xF5})).effect,
+              "switch selects port 1, vertical, high band");
+    // A message that sets only some bits leaves the others not yet known.
+    sim::DishModel fresh;
+    EXPECT_EQ(fresh.Accept(Message({0xE0, 0x10, 0x38, 0x22})).effect,
+              "switch port not yet set, horizontal, band not yet set");
 }
 
 // ---------------------------------------------------------------------------
@@ -396,8 +417,207 @@ TEST(HostSim, APluginThatCannotBeLoadedEndsTheRun) {
 }
 
 // ---------------------------------------------------------------------------
+// The picture
+// ---------------------------------------------------------------------------
+
+// One <text> of a picture: where it starts, how it is anchored, what it says.
+struct SvgText {
+    double x = 0;
+    double y = 0;
+    std::string anchor = "start";
+    std::string text;  // without any <title> or <tspan> markup
+    bool zap = false;  // a zap's label: the one kind with a <title> inside
+};
+
+double Attribute(const std::string& element, const std::string& name) {
+    const size_t at = element.find(" " + name + "=\"");
+    return at == std::string::npos ? 0 : atof(element.c_str() + at + name.size() + 3);
+}
+
+std::vector<SvgText> TextsOf(const std::string& svg) {
+    std::vector<SvgText> texts;
+    for (size_t at = svg.find("<text "); at != std::string::npos; at = svg.find("<text ", at + 1)) {
+        const size_t open = svg.find('>', at);
+        const size_t close = svg.find("</text>", open);
+        const std::string element = svg.substr(at, open - at);
+        SvgText text;
+        text.x = Attribute(element, "x");
+        text.y = Attribute(element, "y");
+        const size_t anchor = element.find("text-anchor=\"");
+        if (anchor != std::string::npos) {
+            text.anchor = element.substr(anchor + 13, element.find('"', anchor + 13) - anchor - 13);
+        }
+        std::string body = svg.substr(open + 1, close - open - 1);
+        const size_t title = body.find("<title>");
+        text.zap = title != std::string::npos;
+        if (text.zap) body.erase(title);
+        for (size_t tag = body.find('<'); tag != std::string::npos; tag = body.find('<')) {
+            body.erase(tag, body.find('>', tag) - tag + 1);
+        }
+        text.text = body;
+        texts.push_back(text);
+    }
+    return texts;
+}
+
+// At 11 px sans-serif no character is wider than this on average.
+constexpr double kCharWidth = 6.5;
+
+// The horizontal extent of a text as drawn.
+std::pair<double, double> Extent(const SvgText& text, double fontScale = 1) {
+    const double width = text.text.size() * kCharWidth * fontScale;
+    if (text.anchor == "end") return {text.x - width, text.x};
+    if (text.anchor == "middle") return {text.x - width / 2, text.x + width / 2};
+    return {text.x, text.x + width};
+}
+
+// Every text lies inside the picture, and zap labels on one row never meet.
+void ExpectLegibleLabels(const std::string& svg) {
+    const double width = Attribute(svg.substr(0, svg.find('>')), "width");
+    const double height = Attribute(svg.substr(0, svg.find('>')), "height");
+    ASSERT_GT(width, 0);
+    const std::vector<SvgText> texts = TextsOf(svg);
+    for (const SvgText& text : texts) {
+        // The title is drawn at 14 px, the rest at 11 px.
+        const auto extent = Extent(text, text.y == 20 ? 14.0 / 11.0 : 1.0);
+        EXPECT_GE(extent.first, 0) << text.text;
+        EXPECT_LE(extent.second, width) << text.text;
+        EXPECT_GT(text.y, 0) << text.text;
+        EXPECT_LE(text.y, height) << text.text;
+    }
+    for (size_t i = 0; i < texts.size(); ++i) {
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            if (!texts[i].zap || !texts[j].zap || texts[i].y != texts[j].y) continue;
+            const auto a = Extent(texts[i]);
+            const auto b = Extent(texts[j]);
+            EXPECT_TRUE(a.second <= b.first || b.second <= a.first)
+                << "'" << texts[i].text << "' and '" << texts[j].text << "' overlap";
+        }
+    }
+}
+
+TEST(TimelineSvg, ZapsAtOneMomentTakeRowsOfTheirOwnAndStayInside) {
+    std::vector<sim::DishMotion> motions = {{0, 10, 0, 20, false}};
+    std::vector<hostsim::ZapMark> zaps;
+    for (const char* label : {"first channel", "second channel", "third channel"}) {
+        hostsim::ZapMark zap;
+        zap.time = zap.endTime = 10;
+        zap.label = label;
+        zap.checked = true;
+        zap.needsDish = true;
+        zap.needAngle = 20;
+        zaps.push_back(zap);
+    }
+    hostsim::ZapMark late;  // at the very end, with a long label
+    late.time = late.endTime = 10;
+    late.label = "a channel with a long name at the right edge";
+    late.checked = true;
+    late.mismatch = true;  // the switch input, no dish needed
+    zaps.push_back(late);
+    const std::string svg = hostsim::TimelineSvg(
+        motions, {}, zaps, {{"Astra 19.2E", 15.74}, {"Astra 23.5E", 16.0}, {"Far East", 60}}, 10);
+    ExpectLegibleLabels(svg);
+    std::vector<double> rows;
+    for (const SvgText& text : TextsOf(svg)) {
+        if (text.zap) rows.push_back(text.y);
+    }
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_NE(rows[0], rows[1]);
+    EXPECT_NE(rows[1], rows[2]);
+    EXPECT_NE(svg.find(">a channel with a long name at the right edge (mismatch)<"),
+              std::string::npos);
+    EXPECT_EQ(Count(svg, "<circle"), 3);  // the dish where three zaps need it
+    EXPECT_EQ(Count(svg, "<path"), 1);    // and one cross
+    // Every satellite named, two close ones kept apart.
+    double astra = 0;
+    double other = 0;
+    for (const SvgText& text : TextsOf(svg)) {
+        if (text.text == "Astra 19.2E") astra = text.y;
+        if (text.text == "Astra 23.5E") other = text.y;
+    }
+    EXPECT_GE(std::fabs(astra - other), 11);
+    EXPECT_NE(svg.find(">Far East<"), std::string::npos);
+}
+
+// ---------------------------------------------------------------------------
 // The shipped scenarios
 // ---------------------------------------------------------------------------
+
+std::vector<std::string> ShippedScenarios() {
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(Shipped("*.txt").c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        names.push_back(found.cFileName);
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
+    return names;
+}
+
+// The number after `lead` in the transcript (-1 when it isn't there).
+int NumberAfter(const std::string& transcript, const std::string& lead) {
+    const size_t at = transcript.find(lead);
+    return at == std::string::npos ? -1 : atoi(transcript.c_str() + at + lead.size());
+}
+
+TEST(ShippedScenario, EveryOneGivesEachChannelWhatItNeedsWithNoMoreMessagesThanAResendingHost) {
+    const std::vector<std::string> scenarios = ShippedScenarios();
+    EXPECT_GE(scenarios.size(), 3u);
+    for (const std::string& name : scenarios) {
+        SCOPED_TRACE(name);
+        support::TestDataFolder data;
+        const std::string svg = data.FilePath("run.svg");
+        const HostRun run = Play({"--svg", svg, Shipped(name)});
+        const std::string& t = run.out;
+        ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
+        EXPECT_NE(t.find(kBalanced), std::string::npos);
+        const size_t line = t.find("Mismatches: ");
+        ASSERT_NE(line, std::string::npos) << t;
+        EXPECT_EQ(t.substr(line, t.find('\n', line) - line),
+                  "Mismatches: 0 through the plug-in, 0 from a resending host.");
+        EXPECT_EQ(Count(t, "MISMATCH"), 0);
+        const int sent = NumberAfter(t, "The plug-in sent ");
+        const int resent = NumberAfter(t, "DiSEqC messages where a resending host sends ");
+        EXPECT_GE(sent, 0);
+        EXPECT_LE(sent, resent);
+        const std::string picture = data.Read("run.svg");
+        ExpectLegibleLabels(picture);
+        EXPECT_EQ(Count(picture, "(mismatch)"), 0);
+    }
+}
+
+// The installer turns the dish by hand between two tunes for the same
+// position: no plug-in can know, and the summary says so.
+TEST(HostSim, AChannelThatDoesNotGetWhatItNeedsIsFlaggedAndCounted) {
+    support::TestDataFolder data;
+    data.Write("by-hand.txt",
+               "site 52.37N 4.90E\n"
+               "satellite \"Astra 19.2E\" 19.2E\n"
+               "gotox \"Astra 19.2E\"\n"
+               "store \"Astra 19.2E\"\n"
+               "tune 11953000 27500 H motor=1 label=\"Astra: ZDF\"\n"
+               "dish angle 30E\n"
+               "tune 11953000 27500 H motor=1 label=\"Astra: ZDF\"\n");
+    const std::string svg = data.FilePath("run.svg");
+    const HostRun run = Play({"--svg", svg, data.FilePath("by-hand.txt")});
+    const std::string& t = run.out;
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
+    EXPECT_NE(t.find("Mismatches: 1 through the plug-in, 0 from a resending host."),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("* line 7 through the plug-in: dish wrong; the channel needs Astra 19.2E, "
+                     "the card gets 30.00 E"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(StepOf(t, "tune 11953000 27500 H motor=1 label=\"Astra: ZDF\"", 2)
+                  .find("the channel needs Astra 19.2E: MISMATCH, dish wrong"),
+              std::string::npos);
+    const std::string picture = data.Read("run.svg");
+    EXPECT_EQ(Count(picture, "Astra: ZDF (mismatch)"), 1);
+    EXPECT_EQ(Count(picture, "<path"), 1);
+    ExpectLegibleLabels(picture);
+}
 
 TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
     support::TestDataFolder data;
@@ -428,8 +648,9 @@ TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
     EXPECT_NE(StepOf(t, "gotox \"Thor 0.8W\"").find("dish turns 25.56 E -> 6.25 W in 17.7 s"),
               std::string::npos);
 
-    // Zapping: the first request adopts the dish's place, later ones drive
-    // only where the position changes.
+    // Zapping: the first request adopts the dish's place; later ones drive
+    // wherever the dish stands elsewhere than their position, also after
+    // the host turned it itself.
     const struct {
         const char* step;
         int occurrence;
@@ -444,9 +665,18 @@ TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
          "dish at 8.94 E (Hot Bird 13E)"},
         {"tune 11426000 27500 H motor=3 label=\"Astra 2: BBC One\"", 1, "E0 31 6B 03",
          "dish at 25.56 E (Astra 28.2E)"},
-        // After the host's own goto by name the plug-in still takes the dish
-        // for being at position 1: no goto, the dish stays on Hot Bird.
-        {"tune 11953000 27500 H motor=1 label=\"Astra: ZDF\"", 2, nullptr, "dish at 8.94 E"},
+        // After the host's goto by name, by number, by drive steps and by angle.
+        {"tune 11953000 27500 H motor=1 label=\"Astra: ZDF\"", 2, "E0 31 6B 01",
+         "dish at 15.75 E (Astra 19.2E)"},
+        {"tune 12109000 27500 H motor=1 label=\"Astra: Sat.1\"", 1, "E0 31 6B 01",
+         "dish at 15.75 E (Astra 19.2E)"},
+        {"tune 11953000 27500 H motor=1 label=\"Astra: ZDF\"", 3, "E0 31 6B 01",
+         "dish at 15.75 E (Astra 19.2E)"},
+        {"tune 12188000 27500 H motor=1 label=\"Astra: Das Erste\"", 3, "E0 31 6B 01",
+         "dish at 15.75 E (Astra 19.2E)"},
+        // The host put the dish where this channel needs it.
+        {"tune 11034000 27500 V motor=2 label=\"Hot Bird: Rai 1\"", 2, nullptr,
+         "dish at 8.94 E (Hot Bird 13E)"},
     };
     for (const auto& zap : zaps) {
         const std::string step = StepOf(t, zap.step, zap.occurrence);
@@ -459,13 +689,15 @@ TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
             EXPECT_EQ(step.find("E0 31 6B"), std::string::npos) << step;
         }
         EXPECT_NE(step.find(zap.dish), std::string::npos) << step;
+        EXPECT_NE(step.find(": delivered"), std::string::npos) << step;
     }
     EXPECT_NE(StepOf(t, "goto \"Hot Bird 13E\"").find("E0 31 6B 02"), std::string::npos);
     EXPECT_NE(StepOf(t, "find \"Astra 28.2E\"").find("-> S_OK  number 3"), std::string::npos);
-    EXPECT_NE(t.find("simulated time 99.513 s, dish at 8.94 E (Hot Bird 13E)"), std::string::npos);
-    EXPECT_NE(t.find("The plug-in sent 6 DiSEqC messages where a resending host sends 9"),
+    EXPECT_NE(StepOf(t, "drive east 20").find("E0 31 68 EC"), std::string::npos);
+    EXPECT_NE(t.find("simulated time 145.148 s, dish at 8.94 E (Hot Bird 13E)"), std::string::npos);
+    EXPECT_NE(t.find("The plug-in sent 9 DiSEqC messages where a resending host sends 12"),
               std::string::npos);
-    EXPECT_NE(t.find("* line 41: the dish ends at 8.94 E, a resending host's at 15.75 E"),
+    EXPECT_NE(t.find("Mismatches: 0 through the plug-in, 0 from a resending host."),
               std::string::npos);
 
     // Both files, on disk and at the end of the transcript.
@@ -478,56 +710,93 @@ TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
     EXPECT_NE(t.find("Driver=SatTunerPlugin.dll", t.find("\nPlugins\\plugins.ini\n")),
               std::string::npos);
 
-    // The picture has one mark per bus message of the transcript.
+    // The picture: one mark per bus message of the transcript, a line and a
+    // name for each satellite, a label for each zap and a dot where each one
+    // needs the dish.
     const std::string picture = data.Read("run.svg");
     EXPECT_EQ(picture.compare(0, 4, "<svg"), 0);
     EXPECT_NE(picture.find("<polyline"), std::string::npos);
-    EXPECT_EQ(Count(picture, "<title>"),
+    EXPECT_EQ(Count(picture, "</title></rect>"),
               Count(t, " bus 69.0 ms") + Count(t, " bus 55.5 ms") + Count(t, " bus 82.5 ms"));
-    EXPECT_EQ(Count(picture, "<title>"), 16);
+    EXPECT_EQ(Count(picture, "</title></rect>"), 23);
+    for (const char* satellite :
+         {">Astra 19.2E<", ">Hot Bird 13E<", ">Astra 28.2E<", ">Thor 0.8W<"}) {
+        EXPECT_EQ(Count(picture, satellite), 1) << satellite;
+    }
+    EXPECT_EQ(Count(picture, "</title></text>"), 12);
+    EXPECT_EQ(Count(picture, "<circle"), 12);
 }
 
-TEST(ShippedScenario, FourPortSwitchSendsTheCommittedByteOnlyOnChange) {
+TEST(ShippedScenario, FourPortSwitchSendsTheCommittedByteOnlyWhenTheSwitchMayStandElsewhere) {
     support::TestDataFolder data;
     const HostRun run = Play({Shipped("02-four-port-switch.txt")});
     const std::string& t = run.out;
     ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
     EXPECT_NE(t.find(kBalanced), std::string::npos);
 
-    // Port in bits 2-3; bit 1 set for vertical requests.
+    // Port in bits 2-3, bit 1 set for horizontal, bit 0 for the high band.
     const struct {
         const char* step;
         const char* message;  // nullptr: no switch message
-        const char* port;
+        const char* input;
     } zaps[] = {
-        {"tune 11494000 22000 H index=0 label=\"19.2E H\"", "E0 10 38 F0", "port 0"},
-        {"tune 11523000 22000 V index=0 label=\"19.2E V\"", "E0 10 38 F2", "port 0"},
-        {"tune 11523000 22000 V index=0 label=\"19.2E V again\"", nullptr, nullptr},
-        {"tune 10971000 29700 H index=1 label=\"13E H\"", "E0 10 38 F4", "port 1"},
-        {"tune 11034000 27500 V index=1 label=\"13E V\"", "E0 10 38 F6", "port 1"},
-        {"tune 11856000 27500 H index=2 label=\"23.5E H\"", "E0 10 38 F8", "port 2"},
-        {"tune 11856000 27500 V index=2 label=\"23.5E V\"", "E0 10 38 FA", "port 2"},
-        {"tune 12070000 27500 H index=3 label=\"28.2E H\"", "E0 10 38 FC", "port 3"},
-        {"tune 12148000 27500 V index=3 label=\"28.2E V\"", "E0 10 38 FE", "port 3"},
-        // Used by the host directly: polarisation of the last accepted tune (H).
-        {"setswitch 3 2", "E0 10 38 F8", "port 2"},
+        {"tune 11494000 22000 H index=0 label=\"19.2E H low\"", "E0 10 38 F2",
+         "port 0, horizontal, low band"},
+        {"tune 11523000 22000 V index=0 label=\"19.2E V low\"", "E0 10 38 F0",
+         "port 0, vertical, low band"},
+        {"tune 11523000 22000 V index=0 label=\"19.2E V low again\"", nullptr, nullptr},
+        {"tune 12551000 22000 V index=0 label=\"19.2E V high\"", "E0 10 38 F1",
+         "port 0, vertical, high band"},
+        {"tune 12603000 22000 H index=0 label=\"19.2E H high\"", "E0 10 38 F3",
+         "port 0, horizontal, high band"},
+        {"tune 10971000 29700 H index=1 label=\"13E H low\"", "E0 10 38 F6",
+         "port 1, horizontal, low band"},
+        {"tune 11034000 27500 V index=1 label=\"13E V low\"", "E0 10 38 F4",
+         "port 1, vertical, low band"},
+        {"tune 11766000 27500 V index=1 label=\"13E V high\"", "E0 10 38 F5",
+         "port 1, vertical, high band"},
+        {"tune 11856000 27500 H index=2 label=\"23.5E H high\"", "E0 10 38 FB",
+         "port 2, horizontal, high band"},
+        {"tune 11856000 27500 V index=2 label=\"23.5E V high\"", "E0 10 38 F9",
+         "port 2, vertical, high band"},
+        {"tune 11612000 27500 H index=3 label=\"28.2E H low\"", "E0 10 38 FE",
+         "port 3, horizontal, low band"},
+        {"tune 12148000 27500 V index=3 label=\"28.2E V high\"", "E0 10 38 FD",
+         "port 3, vertical, high band"},
+        {"tune 11494000 22000 H index=0 label=\"19.2E H low back\"", "E0 10 38 F2",
+         "port 0, horizontal, low band"},
+        // Used by the host directly: polarisation and band of the last accepted tune.
+        {"setswitch 3 2", "E0 10 38 FA", "port 2, horizontal, low band"},
+        // The host turned the switch: the same settings are selected again.
+        {"tune 11494000 22000 H index=0 label=\"after setswitch\"", "E0 10 38 F2",
+         "port 0, horizontal, low band"},
+        {"raw E0 10 38 FD", "E0 10 38 FD", "port 3, vertical, high band"},
+        {"tune 11494000 22000 H index=0 label=\"after raw\"", "E0 10 38 F2",
+         "port 0, horizontal, low band"},
+        {"tune 11494000 22000 H index=0 label=\"unchanged\"", nullptr, nullptr},
     };
     for (const auto& zap : zaps) {
         const std::string step = StepOf(t, zap.step);
         EXPECT_NE(step.find("-> S_OK"), std::string::npos) << step;
+        const bool tune = std::string(zap.step).rfind("tune", 0) == 0;
         if (zap.message) {
-            EXPECT_EQ(Count(step, "E0 10 38"), 1) << step;
+            if (tune) {
+                EXPECT_EQ(Count(step, "E0 10 38"), 1) << step;
+            }
             EXPECT_NE(step.find(zap.message), std::string::npos) << step;
-            EXPECT_NE(step.find("bus 69.0 ms -> switch selects " + std::string(zap.port)),
+            EXPECT_NE(step.find("bus 69.0 ms -> switch selects " + std::string(zap.input)),
                       std::string::npos)
                 << step;
         } else {
             EXPECT_EQ(step.find("E0 10 38"), std::string::npos) << step;
             EXPECT_NE(step.find("value request 1"), std::string::npos) << step;
         }
+        if (tune) {
+            EXPECT_NE(step.find(": delivered"), std::string::npos) << step;
+        }
     }
-    EXPECT_NE(t.find("The plug-in sent 9 DiSEqC messages where a resending host sends 10: "
-                     "621.0 ms of bus time against 690.0 ms"),
+    EXPECT_NE(t.find("The plug-in sent 14 DiSEqC messages where a resending host sends 16: "
+                     "966.0 ms of bus time against 1104.0 ms"),
               std::string::npos);
     EXPECT_FALSE(data.Exists("MotorPosition.ini"));
     EXPECT_NE(t.find("MotorPosition.ini\n(no such file)"), std::string::npos);

@@ -19,6 +19,8 @@ using Bytes = std::vector<BYTE>;
 
 constexpr char kFile[] = "MotorPosition.ini";
 const HRESULT kSmallBuffer = HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
+// A store into a file that counts more entries than a load reads.
+const HRESULT kBeyondTheBound = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 
 // The file as the private-profile writer lays it out.
 std::string Ini(const std::vector<std::string>& lines) {
@@ -333,6 +335,14 @@ TEST_F(PositionStoreTest, NamesThatWouldDamageTheFileAreRefusedBeforeAnyCommand)
         std::string(259, 'x'),
         std::string(260, 'x'),
         std::string(1000, 'x'),
+        // The profile functions drop these from the front of a value.
+        " Astra",
+        "\tAstra",
+        "  ",
+        "\vAstra",
+        "\fAstra",
+        "\x1A"
+        "Astra",
     };
     for (const std::string& name : refused) {
         SCOPED_TRACE(testing::Message() << name.size() << " characters");
@@ -346,6 +356,10 @@ TEST_F(PositionStoreTest, NamesThatWouldDamageTheFileAreRefusedBeforeAnyCommand)
     EXPECT_EQ(store->StorePosition(longest.c_str()), S_OK);
     EXPECT_EQ(FileText(), Ini({"1=" + longest + ",1", "0=1"}));
     EXPECT_EQ(NamesOf(Open()), std::vector<std::string>{longest});
+
+    // Blanks inside and at the end stand before the comma: the file keeps them.
+    EXPECT_EQ(store->StorePosition("Astra 19.2E \t"), S_OK);
+    EXPECT_EQ(NamesOf(Open()), (std::vector<std::string>{longest, "Astra 19.2E \t"}));
 }
 
 TEST_F(PositionStoreTest, ALongNameMustFitWithAThreeDigitNumber) {
@@ -524,7 +538,9 @@ TEST_F(PositionStoreTest, NullArgumentsAreRefused) {
 }
 
 TEST_F(PositionStoreTest, AHugeCountIsBounded) {
-    WriteFile(Ini({"0=2000000000", "1=a,1", "2=b,2", "10000=last,8", "10001=beyond,9"}));
+    const std::string file =
+        Ini({"0=2000000000", "1=a,1", "2=b,2", "10000=last,8", "10001=beyond,9"});
+    WriteFile(file);
     const ULONGLONG started = GetTickCount64();
     IDiseqcControl* store = Open();
     // A guard against reading the count as it stands (days), not a benchmark.
@@ -536,6 +552,29 @@ TEST_F(PositionStoreTest, AHugeCountIsBounded) {
     EXPECT_STREQ(name, "last");
     EXPECT_EQ(NumberOf(store, "beyond"), -999);
     EXPECT_EQ(NumberOf(store, "b"), 2);
+
+    // Any write would overwrite an entry beyond the bound, or the count.
+    for (const char* refused : {"b", "beyond", "New"}) {
+        EXPECT_EQ(store->StorePosition(refused), kBeyondTheBound) << refused;
+    }
+    EXPECT_TRUE(Driver().Calls().empty());
+    EXPECT_EQ(FileText(), file);
+    EXPECT_EQ(CountOf(store), 10000);
+}
+
+// A full store takes a name it holds again, but no new one: the next object
+// would not read it.
+TEST_F(PositionStoreTest, TenThousandEntriesTakeNoNewName) {
+    std::vector<LONG> numbers(10000, 5);
+    WriteFile(Ini(NumberedEntries(numbers)));
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(store->StorePosition("New"), kBeyondTheBound);
+    EXPECT_TRUE(Driver().Calls().empty());
+    EXPECT_EQ(store->StorePosition("p10000"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(5)});
+    IDiseqcControl* reopened = Open();
+    EXPECT_EQ(CountOf(reopened), 10000);
+    EXPECT_EQ(NamesOf(reopened).back(), "p10000");
 }
 
 TEST_F(PositionStoreTest, AThousandEntriesLoadWhole) {
@@ -565,6 +604,44 @@ TEST_F(PositionStoreTest, WithoutAPathStoresLiveInMemoryOnly) {
     EXPECT_FALSE(data_.Exists(kFile));
 }
 
+// A reader that holds the file open without delete sharing (a host reading
+// it through the profile functions, a scanner) keeps it from being
+// replaced. Held beyond the time a store waits, the store says so; list and
+// file stay in agreement, and the next store starts from the file, not from
+// the copy that never took its place.
+TEST_F(PositionStoreTest, AFileHeldOpenTooLongFailsTheStoreAndNothingIsLost) {
+    const std::string file = Ini({"0=1", "1=Astra,1"});
+    WriteFile(file);
+    IDiseqcControl* store = Open();
+    HANDLE held =
+        CreateFileA(data_.FilePath(kFile).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(store->StorePosition("Hotbird"), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    CloseHandle(held);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});  // the positioner has it, unnamed
+    EXPECT_EQ(NamesOf(store), std::vector<std::string>{"Astra"});
+    EXPECT_EQ(FileText(), file);
+    EXPECT_FALSE(data_.Exists("MotorPosition.ini.new"));
+
+    EXPECT_EQ(store->StorePosition("Thor"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});
+    EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,1", "2=Thor,2"}));
+}
+
+// What a crash leaves beside the file: a copy that never replaced it, which
+// the next store removes and never reads, and a lock file nobody holds.
+TEST_F(PositionStoreTest, WhatACrashLeftBesideTheFileIsCleanedUp) {
+    WriteFile(Ini({"0=1", "1=Astra,1"}));
+    data_.Write("MotorPosition.ini.new", Ini({"0=2", "1=Astra,1", "2=Lost,2"}));
+    data_.Write("MotorPosition.ini.lock", "");
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
+    EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,1", "2=Hotbird,2"}));
+    EXPECT_FALSE(data_.Exists("MotorPosition.ini.new"));
+    EXPECT_FALSE(data_.Exists("MotorPosition.ini.lock"));
+}
+
 TEST_F(PositionStoreTest, ANewObjectSeesWhatAnEarlierOneStored) {
     IDiseqcControl* first = Open();
     EXPECT_EQ(first->StorePosition("Astra"), S_OK);
@@ -573,11 +650,45 @@ TEST_F(PositionStoreTest, ANewObjectSeesWhatAnEarlierOneStored) {
     EXPECT_EQ(NamesOf(second), std::vector<std::string>{"Astra"});
     EXPECT_EQ(second->GotoPositionByName("ASTRA"), S_OK);
     EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Goto(1)}));
+}
 
-    // Each living object keeps the list it loaded.
+// Two hosts, or a host and a setup tool, hold objects over the one file:
+// each operation starts from the file as it is, so a store through one is
+// seen by the other, and the other's next store counts it in.
+TEST_F(PositionStoreTest, LivingObjectsSeeEachOthersStores) {
+    IDiseqcControl* first = Open();
+    IDiseqcControl* second = Open();
+    EXPECT_EQ(first->StorePosition("Astra"), S_OK);
+    EXPECT_EQ(NumberOf(second, "astra"), 1);
     EXPECT_EQ(second->StorePosition("Hotbird"), S_OK);
-    EXPECT_EQ(CountOf(first), 1);
-    EXPECT_EQ(NumberOf(first, "Hotbird"), -999);
+    EXPECT_EQ(first->GotoPositionByName("Hotbird"), S_OK);
+    EXPECT_EQ(first->StorePosition("Thor"), S_OK);
+    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Store(2), Goto(2), Store(3)}));
+    EXPECT_EQ(FileText(), Ini({"1=Astra,1", "0=3", "2=Hotbird,2", "3=Thor,3"}));
+    EXPECT_EQ(NamesOf(second), (std::vector<std::string>{"Astra", "Hotbird", "Thor"}));
+
+    // A name stored again through the other object keeps its one entry.
+    EXPECT_EQ(second->StorePosition("ASTRA"), S_OK);
+    EXPECT_EQ(NamesOf(first), (std::vector<std::string>{"ASTRA", "Hotbird", "Thor"}));
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
+}
+
+TEST_F(PositionStoreTest, AnEditedOrRemovedFileIsSeenByTheNextOperation) {
+    WriteFile(Ini({"0=2", "1=Astra,1", "2=Hotbird,2"}));
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(CountOf(store), 2);
+
+    WriteFile(Ini({"0=1", "1=Eutelsat,9"}));
+    EXPECT_EQ(NamesOf(store), std::vector<std::string>{"Eutelsat"});
+    EXPECT_EQ(store->GotoPosition(9), S_OK);
+    EXPECT_EQ(store->GotoPosition(1), E_FAIL);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Goto(9)});
+
+    support::RemoveTree(data_.FilePath(kFile));
+    EXPECT_EQ(NumberOf(store, "Eutelsat"), -999);
+    EXPECT_EQ(store->StorePosition("Astra"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
+    EXPECT_EQ(FileText(), Ini({"1=Astra,1", "0=1"}));
 }
 
 }  // namespace

@@ -76,6 +76,28 @@ TEST_F(Registration, KeepsOtherSectionsAndKeys) {
               "Key=Value\r\n");
 }
 
+// Without a data folder there is nowhere to write the entry: that is said,
+// and the entry goes nowhere else (a bare file name would mean the Windows
+// folder).
+TEST_F(Registration, WithoutADataFolderItFails) {
+    TestDataFolder tooLong("SatTunerTests\\" + std::string(240, 'L'));
+    EXPECT_EQ(plugin_->RegisterPlugin(), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    char windows[MAX_PATH] = {};
+    GetWindowsDirectoryA(windows, MAX_PATH);
+    EXPECT_EQ(GetFileAttributesA((std::string(windows) + "\\plugins.ini").c_str()),
+              INVALID_FILE_ATTRIBUTES);
+}
+
+// A copy left by a crash is removed by the next registration and never read.
+TEST_F(Registration, ACopyLeftByACrashIsCleanedUp) {
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, data_.FilePath("Plugins").c_str(), nullptr), 0);
+    data_.Write("Plugins\\plugins.ini.new", "[Half written]\r\nKey=");
+    EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
+    EXPECT_EQ(data_.Read(kRegistrationFile), kEntry);
+    EXPECT_FALSE(data_.Exists("Plugins\\plugins.ini.new"));
+    EXPECT_FALSE(data_.Exists("Plugins\\plugins.ini.lock"));
+}
+
 TEST_F(Registration, ReservedIsNotImplemented) {
     for (LONG value : {0L, 1L, -1L}) EXPECT_EQ(plugin_->Reserved(value), E_NOTIMPL);
 }

@@ -26,6 +26,8 @@ using support::TestDataFolder;
 constexpr char kPositionFile[] = "MotorPosition.ini";
 constexpr char kRegistrationFile[] = "Plugins\\plugins.ini";
 constexpr LONG kMostEntriesRead = 10000;
+const HRESULT kBeyondTheBound = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+const HRESULT kAccessDenied = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
 
 std::string Utf16File(const std::string& ascii) {
     std::string bytes = "\xFF\xFE";
@@ -81,7 +83,7 @@ struct PositionFileCase {
     LONG count;                                        // records loaded
     std::vector<std::pair<ULONG, std::string>> names;  // index -> name
     BYTE newNumber;                                    // a new name's number
-    bool writable;                                     // the store can write the file
+    HRESULT stored;  // the store's answer: a failed one sends and writes nothing
 };
 
 class DamagedFiles : public testing::Test {
@@ -149,25 +151,25 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
          0,
          {},
          1,
-         true},
+         S_OK},
         {"an empty file",
          [](const TestDataFolder& d) { d.Write(kPositionFile, ""); },
          0,
          {},
          1,
-         true},
+         S_OK},
         {"a UTF-16 file",
          [&](const TestDataFolder& d) { d.Write(kPositionFile, Utf16File(twoSites)); },
          2,
          {{0, "Astra"}, {1, "Hotbird"}},
          3,
-         true},
+         S_OK},
         {"a 10 MB file",
          [](const TestDataFolder& d) { d.Write(kPositionFile, HugeFile()); },
          3,
          {{0, "Astra"}, {1, "Hotbird"}, {2, "Thor"}},
          4,
-         true},
+         S_OK},
         {"a count of 2,000,000,000",
          [](const TestDataFolder& d) {
              d.Write(kPositionFile,
@@ -175,8 +177,8 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
          },
          kMostEntriesRead,
          {{0, "Astra"}, {2, "Thor"}, {3, ""}, {9999, ""}},
-         4,
-         true},
+         0,
+         kBeyondTheBound},
         {"a negative count",
          [&](const TestDataFolder& d) {
              d.Write(kPositionFile, "[Position]\r\n0=-5\r\n1=Astra,1\r\n2=Hotbird,2\r\n");
@@ -184,7 +186,7 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
          0,
          {},
          1,
-         true},
+         S_OK},
         {"a count larger than the entries",
          [](const TestDataFolder& d) {
              d.Write(kPositionFile, "[Position]\r\n0=5\r\n1=Astra,1\r\n2=Hotbird,2\r\n");
@@ -192,7 +194,7 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
          5,
          {{0, "Astra"}, {1, "Hotbird"}, {2, ""}, {4, ""}},
          3,
-         true},
+         S_OK},
         {"numbers above 255 and negative",
          [](const TestDataFolder& d) {
              d.Write(kPositionFile,
@@ -202,7 +204,7 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
          4,
          {{0, "Big"}, {1, "Neg"}, {2, "Minus"}, {3, "Ok"}},
          1,
-         true},
+         S_OK},
         {"lines without '='",
          [](const TestDataFolder& d) {
              d.Write(kPositionFile,
@@ -212,7 +214,7 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
          3,
          {{0, "Astra"}, {1, "42"}, {2, ""}},
          2,
-         true},
+         S_OK},
         {"a folder where the file should be",
          [](const TestDataFolder& d) {
              d.Write("keep.txt", "");
@@ -221,8 +223,8 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
          },
          0,
          {},
-         1,
-         false},
+         0,
+         kAccessDenied},
     };
 
     for (const PositionFileCase& c : cases) {
@@ -240,21 +242,23 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
 
         ASSERT_EQ(plugin->SetFilterGraph(&graph_, 0), E_NOTIMPL);
         tuner_.Driver().ClearCalls();
-        ASSERT_EQ(diseqc->StorePosition("New site"), S_OK);
-        EXPECT_EQ(LastMessage(), (std::vector<BYTE>{0xE0, 0x31, 0x6A, c.newNumber}));
+        ASSERT_EQ(diseqc->StorePosition("New site"), c.stored);
         const FolderSnapshot after = support::SnapshotOf(data.Path());
-        if (c.writable) {
+        LONG number = 0;
+        if (c.stored == S_OK) {
+            EXPECT_EQ(LastMessage(), (std::vector<BYTE>{0xE0, 0x31, 0x6A, c.newNumber}));
             EXPECT_TRUE(support::SameExcept(before, after, {kPositionFile}))
                 << support::DifferencesOf(before, after);
             EXPECT_EQ(EntryOf(data, c.count + 1), "New site," + std::to_string(c.newNumber));
             EXPECT_EQ(EntryOf(data, 0), std::to_string(c.count + 1));
+            EXPECT_EQ(diseqc->FindPosition("NEW SITE", &number), S_OK);
+            EXPECT_EQ(number, c.newNumber);
         } else {
+            // Refused before the positioner is told: list and file agree.
+            EXPECT_EQ(SentCount(), 0u);
             EXPECT_EQ(support::DifferencesOf(before, after), "");
+            EXPECT_EQ(diseqc->FindPosition("NEW SITE", &number), E_FAIL);
         }
-        // Still in memory for this object, whatever the file took.
-        LONG number = 0;
-        EXPECT_EQ(diseqc->FindPosition("NEW SITE", &number), S_OK);
-        EXPECT_EQ(number, c.newNumber);
         diseqc.Reset();
         EXPECT_EQ(plugin.Detach()->Release(), 0u);
     }
@@ -294,6 +298,7 @@ TEST_F(DamagedFiles, OutOfRangeNumbersAreNeverSentToThePositioner) {
 struct RegistrationCase {
     const char* what;
     std::function<void(const TestDataFolder&)> damage;
+    HRESULT registered;             // what RegisterPlugin answers
     bool lockedForReading = false;  // held open without write sharing meanwhile
 };
 
@@ -317,16 +322,19 @@ TEST_F(DamagedFiles, RegistrationFileThatCannotBeWrittenIsLeftAsItIs) {
              WriteNested(d, kRegistrationFile, "[Other host plug-in]\r\nDriver=other.dll\r\n");
              SetFileAttributesA(d.FilePath(kRegistrationFile).c_str(), FILE_ATTRIBUTE_READONLY);
          },
-         !RefusesWrites(kRegistrationFile)},
+         kAccessDenied, !RefusesWrites(kRegistrationFile)},
         {"a plugins.ini another program holds open for reading only",
          [](const TestDataFolder& d) {
              WriteNested(d, kRegistrationFile, "[Other host plug-in]\r\nDriver=other.dll\r\n");
          },
+         kAccessDenied,  // the file could not be replaced in the time allowed
          true},
         {"a folder named plugins.ini",
-         [](const TestDataFolder& d) { WriteNested(d, "Plugins\\plugins.ini\\keep.txt", "kept"); }},
+         [](const TestDataFolder& d) { WriteNested(d, "Plugins\\plugins.ini\\keep.txt", "kept"); },
+         kAccessDenied},
         {"a file where the Plugins folder should be",
-         [](const TestDataFolder& d) { d.Write("Plugins", "not a folder"); }},
+         [](const TestDataFolder& d) { d.Write("Plugins", "not a folder"); },
+         HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)},
     };
     for (const RegistrationCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -343,8 +351,8 @@ TEST_F(DamagedFiles, RegistrationFileThatCannotBeWrittenIsLeftAsItIs) {
                                FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
             ASSERT_NE(lock, INVALID_HANDLE_VALUE);
         }
-        EXPECT_EQ(plugin->RegisterPlugin(), S_OK);
-        EXPECT_EQ(plugin->RegisterPlugin(), S_OK);
+        EXPECT_EQ(plugin->RegisterPlugin(), c.registered);
+        EXPECT_EQ(plugin->RegisterPlugin(), c.registered);
         if (lock != INVALID_HANDLE_VALUE) CloseHandle(lock);
         EXPECT_EQ(support::DifferencesOf(before, support::SnapshotOf(data.Path())), "");
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -23,7 +24,7 @@ using support::ComPtr;
 
 constexpr HRESULT kFault = static_cast<HRESULT>(0x80040201);  // no platform code: must pass through
 
-constexpr LONG kFrequency = 11778000;
+constexpr LONG kFrequency = 11778000;  // above the universal LNB's switch point
 constexpr LONG kSymbolRate = 27500000;
 constexpr LONG kLowBand = 9750000;
 constexpr LONG kHighBand = 10600000;
@@ -76,6 +77,8 @@ std::string Diseqc(const std::vector<BYTE>& message) {
 
 // The DiSEqC 1.0 committed-switch message.
 std::string Committed(BYTE switchByte) { return Diseqc({0xE0, 0x10, 0x38, switchByte}); }
+// The Rig's request: port 1, horizontal, high band.
+constexpr BYTE kPort1HorizontalHigh = 0xF7;
 // The positioner message that drives the dish to a stored position.
 std::string GotoStored(BYTE number) { return Diseqc({0xE0, 0x31, 0x6B, number}); }
 
@@ -137,6 +140,7 @@ public:
 
     sim::SimDriver& Driver() { return tuner_.Driver(); }
     sim::HostTuneRequest& Host() { return host_; }
+    IBDAPlugin* Plugin() { return plugin_.Get(); }
     sim::FakeGraph& Graph() { return graph_; }
 
 private:
@@ -228,7 +232,7 @@ TEST_P(TuneStops, WithItsCodeAndLeavesTheMemoriesAsTheyWere) {
     EXPECT_EQ(rig.Tune(), broken.expected);
     Blocks expected;
     if (broken.reached != Reached::Nothing) expected.push_back(ValueRequest());
-    if (broken.reached == Reached::DishInput) expected.push_back(Committed(0xF4));
+    if (broken.reached == Reached::DishInput) expected.push_back(Committed(kPort1HorizontalHigh));
     EXPECT_EQ(rig.TakeOffered(), expected);
 
     // The same request again: the dish input is selected unless the broken
@@ -236,7 +240,7 @@ TEST_P(TuneStops, WithItsCodeAndLeavesTheMemoriesAsTheyWere) {
     CallJournal::Instance().Reset();
     EXPECT_EQ(rig.Tune(), S_OK);
     expected = {ValueRequest()};
-    if (broken.reached != Reached::DishInput) expected.push_back(Committed(0xF4));
+    if (broken.reached != Reached::DishInput) expected.push_back(Committed(kPort1HorizontalHigh));
     EXPECT_EQ(rig.TakeOffered(), expected);
 }
 
@@ -317,7 +321,7 @@ TEST(TuneRequest, MissingMotorPositionFailsAfterTheDishInputWasSelectedAndRememb
     Rig rig;
     rig.Host().component.Remove(SATTUNER_PROP_MOTOR_POSITION);
     EXPECT_EQ(rig.Tune(), DISP_E_UNKNOWNNAME);
-    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF4)}));
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(kPort1HorizontalHigh)}));
     EXPECT_EQ(rig.Host().component.NamesAsked(),
               (std::vector<std::string>{"LNB.LowFrequency", "LNB.HighFrequency", "LNB.SwitchType",
                                         "LNB.Index", "Motor.Positon"}));
@@ -366,21 +370,20 @@ struct UnreadableChannelValue {
     const char* method;
     Polarisation polarisation;  // the request that reads like the failed one
     LONG symbolRate;
-    BYTE switchByte;  // while the read fails (the locator says vertical)
+    BYTE switchByte;  // while the read fails (the locator says horizontal)
 };
 
 TEST(TuneRequest, UnreadableSymbolRateOrPolarisationDoesNotStopTheRequest) {
     const UnreadableChannelValue cases[] = {
-        {"get_SymbolRate", kV, 0, 0xF6},
+        {"get_SymbolRate", kH, 0, kPort1HorizontalHigh},
         // Taken as "not set": no polarisation bit.
-        {"get_SignalPolarisation", BDA_POLARISATION_NOT_SET, kSymbolRate, 0xF4},
+        {"get_SignalPolarisation", BDA_POLARISATION_NOT_SET, kSymbolRate, 0xF5},
     };
     for (const UnreadableChannelValue& unreadable : cases) {
         SCOPED_TRACE(unreadable.method);
         Rig rig;
-        rig.Request(kFrequency, kSymbolRate, kV, SWITCH_COMMITTED, 1, 0);
         EXPECT_EQ(rig.Tune(), S_OK);
-        EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF6)}));
+        EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(kPort1HorizontalHigh)}));
 
         rig.Host().locator.SetResult(unreadable.method, kFault);
         EXPECT_EQ(rig.Tune(), S_OK);
@@ -398,26 +401,85 @@ TEST(TuneRequest, UnreadableSymbolRateOrPolarisationDoesNotStopTheRequest) {
 TEST(TuneRequest, CommittedSwitchByteFollowsTheRequestBeingHandled) {
     Rig rig;
     EXPECT_EQ(rig.Tune(), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF4)}));
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(kPort1HorizontalHigh)}));
 
     // Horizontal to vertical: the right bit on the first try.
     rig.Request(kFrequency, kSymbolRate, kV, SWITCH_COMMITTED, 1, 0);
     EXPECT_EQ(rig.Tune(), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF6)}));
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF5)}));
 
-    // The host's own selection takes the last accepted request's polarisation.
+    // The host's own selection takes the last accepted request's polarisation and band.
     EXPECT_EQ(rig.DirectSetSwitch(SWITCH_COMMITTED, 1), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(0xF6)});
+    EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(0xF5)});
 
-    // A refused selection for horizontal is not remembered.
+    // A refused selection for horizontal low band is not remembered.
     rig.Driver().SetResult("Get", kFault);
-    rig.Request(kFrequency, kSymbolRate, kH, SWITCH_COMMITTED, 1, 0);
+    rig.Request(11362000, kSymbolRate, kH, SWITCH_COMMITTED, 1, 0);
     EXPECT_EQ(rig.Tune(), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF4)}));
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF6)}));
     rig.Driver().SetResult("Get", S_OK);
     EXPECT_EQ(rig.DirectSetSwitch(SWITCH_COMMITTED, 1), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(0xF6)});
+    EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(0xF5)});
 }
+
+// The committed-switch byte of a tune and of the host's own SetSwitch after
+// it: bit 1 for horizontal and left-hand circular, bit 0 for the high band
+// of an LNB with two oscillators from 11,700,000 kHz on.
+struct SwitchByteCase {
+    const char* what;
+    Polarisation polarisation;
+    LONG frequency;
+    LONG lowFrequency;
+    LONG highFrequency;
+    BYTE switchByte;  // port 2
+};
+
+void PrintTo(const SwitchByteCase& c, std::ostream* out) { *out << c.what; }
+
+class CommittedSwitchByte : public testing::TestWithParam<SwitchByteCase> {};
+
+TEST_P(CommittedSwitchByte, CarriesPolarisationAndBandInTuneAndInTheHostsSetSwitch) {
+    const SwitchByteCase& c = GetParam();
+    Rig rig;
+    rig.Host().Set(c.frequency, kSymbolRate, c.polarisation, c.lowFrequency, c.highFrequency,
+                   SWITCH_COMMITTED, 2, 0);
+    EXPECT_EQ(rig.Tune(), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(c.switchByte)}));
+    EXPECT_EQ(rig.DirectSetSwitch(SWITCH_COMMITTED, 2), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(c.switchByte)});
+}
+
+constexpr LONG kLow = 11362000;
+constexpr LONG kHigh = 12188000;
+constexpr Polarisation kNotSet = BDA_POLARISATION_NOT_SET;
+constexpr Polarisation kNotDefined = BDA_POLARISATION_NOT_DEFINED;
+constexpr Polarisation kL = BDA_POLARISATION_CIRCULAR_L;
+constexpr Polarisation kR = BDA_POLARISATION_CIRCULAR_R;
+
+INSTANTIATE_TEST_SUITE_P(
+    TuneRequest, CommittedSwitchByte,
+    testing::Values(SwitchByteCase{"NotSetLow", kNotSet, kLow, kLowBand, kHighBand, 0xF8},
+                    SwitchByteCase{"NotSetHigh", kNotSet, kHigh, kLowBand, kHighBand, 0xF9},
+                    SwitchByteCase{"NotDefinedLow", kNotDefined, kLow, kLowBand, kHighBand, 0xF8},
+                    SwitchByteCase{"NotDefinedHigh", kNotDefined, kHigh, kLowBand, kHighBand, 0xF9},
+                    SwitchByteCase{"HorizontalLow", kH, kLow, kLowBand, kHighBand, 0xFA},
+                    SwitchByteCase{"HorizontalHigh", kH, kHigh, kLowBand, kHighBand, 0xFB},
+                    SwitchByteCase{"VerticalLow", kV, kLow, kLowBand, kHighBand, 0xF8},
+                    SwitchByteCase{"VerticalHigh", kV, kHigh, kLowBand, kHighBand, 0xF9},
+                    SwitchByteCase{"CircularLeftLow", kL, kLow, kLowBand, kHighBand, 0xFA},
+                    SwitchByteCase{"CircularLeftHigh", kL, kHigh, kLowBand, kHighBand, 0xFB},
+                    SwitchByteCase{"CircularRightLow", kR, kLow, kLowBand, kHighBand, 0xF8},
+                    SwitchByteCase{"CircularRightHigh", kR, kHigh, kLowBand, kHighBand, 0xF9},
+                    // The switch point itself belongs to the high band.
+                    SwitchByteCase{"AtTheSwitchPoint", kH, 11700000, kLowBand, kHighBand, 0xFB},
+                    SwitchByteCase{"JustBelowTheSwitchPoint", kH, 11699999, kLowBand, kHighBand,
+                                   0xFA},
+                    // One oscillator: there is no band to choose.
+                    SwitchByteCase{"SingleOscillator", kH, kHigh, 10750000, 0, 0xFA},
+                    SwitchByteCase{"NoLowOscillator", kH, kHigh, 0, kHighBand, 0xFA},
+                    SwitchByteCase{"EqualOscillators", kH, kHigh, kHighBand, kHighBand, 0xFA},
+                    SwitchByteCase{"NegativeOscillator", kH, kHigh, -1, kHighBand, 0xFA}),
+    [](const testing::TestParamInfo<SwitchByteCase>& row) { return std::string(row.param.what); });
 
 // ---------------------------------------------------------------------------
 // Zap traffic: each request sends what its change needs and nothing else
@@ -449,37 +511,42 @@ struct ZapSequence {
 
 TEST(TuneRequest, EachChannelChangeSendsOnlyWhatItsChangeNeeds) {
     const std::string value = ValueRequest();
-    constexpr LONG f1 = kFrequency, f2 = 12188000;
+    constexpr LONG f1 = kFrequency, f2 = 11362000;  // high band, low band
     constexpr LONG s1 = kSymbolRate, s2 = 22000000;
     constexpr DriverAnswer ok = DriverAnswer::Accepts, refused = DriverAnswer::Refuses;
     // clang-format off
     const ZapSequence sequences[] = {
         {"channel changes", {
-            {"first request, dish at 5", {f1, s1, kH, 3, 1, 5},  ok, {value, Committed(0xF4)}},
+            {"first request, dish at 5", {f1, s1, kH, 3, 1, 5},  ok, {value, Committed(0xF7)}},
             {"same channel twice",       {f1, s1, kH, 3, 1, 5},  ok, {value}},
-            {"polarisation only",        {f1, s1, kV, 3, 1, 5},  ok, {value, Committed(0xF6)}},
-            {"frequency only",           {f2, s1, kV, 3, 1, 5},  ok, {value, Committed(0xF6)}},
-            {"symbol rate only",         {f2, s2, kV, 3, 1, 5},  ok, {value, Committed(0xF6)}},
-            {"LNB index",                {f2, s2, kV, 3, 2, 5},  ok, {value, Committed(0xFA)}},
+            {"polarisation only",        {f1, s1, kV, 3, 1, 5},  ok, {value, Committed(0xF5)}},
+            {"frequency, to low band",   {f2, s1, kV, 3, 1, 5},  ok, {value, Committed(0xF4)}},
+            {"symbol rate only",         {f2, s2, kV, 3, 1, 5},  ok, {value, Committed(0xF4)}},
+            {"LNB index",                {f2, s2, kV, 3, 2, 5},  ok, {value, Committed(0xF8)}},
             {"switch type",              {f2, s2, kV, 1, 2, 5},  ok, {value, Selectors(2, 2)}},
             {"motor 5 to 7",             {f2, s2, kV, 1, 2, 7},  ok, {value, GotoStored(7)}},
             {"motor 7 to 0",             {f2, s2, kV, 1, 2, 0},  ok, {value}},
             {"motor 0 to 7, still at 7", {f2, s2, kV, 1, 2, 7},  ok, {value}},
             {"all back, dish to 5",      {f1, s1, kH, 3, 0, 5},  ok,
-             {value, Committed(0xF0), GotoStored(5)}},
+             {value, Committed(0xF3), GotoStored(5)}},
         }},
         {"first position -1", {
-            {"first request, dish at -1", {f1, s1, kH, 3, 1, -1}, ok, {value, Committed(0xF4)}},
+            {"first request, dish at -1", {f1, s1, kH, 3, 1, -1}, ok, {value, Committed(0xF7)}},
             {"motor 5",                  {f1, s1, kH, 3, 1, 5},  ok, {value, GotoStored(5)}},
             {"motor 5 again",            {f1, s1, kH, 3, 1, 5},  ok, {value}},
         }},
+        {"first position 0", {
+            {"first request, no motor",  {f1, s1, kH, 3, 1, 0},  ok, {value, Committed(0xF7)}},
+            {"motor 5, taken as there",  {f1, s1, kH, 3, 1, 5},  ok, {value}},
+            {"motor 7",                  {f1, s1, kH, 3, 1, 7},  ok, {value, GotoStored(7)}},
+        }},
         {"failing switch retried", {
-            {"switch refused",           {f1, s1, kH, 3, 1, 0},  refused, {value, Committed(0xF4)}},
-            {"same request",             {f1, s1, kH, 3, 1, 0},  ok, {value, Committed(0xF4)}},
+            {"switch refused",           {f1, s1, kH, 3, 1, 0},  refused, {value, Committed(0xF7)}},
+            {"same request",             {f1, s1, kH, 3, 1, 0},  ok, {value, Committed(0xF7)}},
             {"same request, accepted",   {f1, s1, kH, 3, 1, 0},  ok, {value}},
         }},
         {"failing goto retried", {
-            {"first request, dish at 5", {f1, s1, kH, 3, 1, 5},  ok, {value, Committed(0xF4)}},
+            {"first request, dish at 5", {f1, s1, kH, 3, 1, 5},  ok, {value, Committed(0xF7)}},
             {"goto 7 refused",           {f1, s1, kH, 3, 1, 7},  refused, {value, GotoStored(7)}},
             {"motor 7 again",            {f1, s1, kH, 3, 1, 7},  ok, {value, GotoStored(7)}},
             {"motor 7, dish there",      {f1, s1, kH, 3, 1, 7},  ok, {value}},
@@ -499,6 +566,177 @@ TEST(TuneRequest, EachChannelChangeSendsOnlyWhatItsChangeNeeds) {
             EXPECT_EQ(rig.Tune(), S_OK);
             EXPECT_EQ(rig.TakeOffered(), zap.offered);
         }
+    }
+}
+
+TEST(TuneRequest, ASingleOscillatorLnbAfterAUniversalOneSelectsTheLowBand) {
+    Rig rig;
+    EXPECT_EQ(rig.Tune(), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(kPort1HorizontalHigh)}));
+    // The same carrier, switch type and port, but the LNB has one oscillator now.
+    rig.Host().Set(kFrequency, kSymbolRate, kH, 10750000, 0, SWITCH_COMMITTED, 1, 0);
+    EXPECT_EQ(rig.Tune(), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF6)}));
+}
+
+// ---------------------------------------------------------------------------
+// The host's own moves between two tunes
+// ---------------------------------------------------------------------------
+
+// Something the host does through IDiseqcControl between two equal tunes.
+struct HostAction {
+    const char* what;
+    std::function<HRESULT(IDiseqcControl*)> call;
+    HRESULT result;
+    bool dishMoved;     // the next tune drives the dish back to position 5
+    bool switchTurned;  // the next tune selects the switch again
+};
+
+void PrintTo(const HostAction& action, std::ostream* out) { *out << action.what; }
+
+std::function<HRESULT(IDiseqcControl*)> Positioner(ULONG command, BYTE first, BYTE second = 0) {
+    return [=](IDiseqcControl* c) { return c->PositionerCommand(command, first, second); };
+}
+
+std::function<HRESULT(IDiseqcControl*)> Raw(std::vector<BYTE> bytes) {
+    return [bytes](IDiseqcControl* c) {
+        static const BYTE kNone[1] = {};  // a valid address also for no bytes at all
+        return c->SendDiseqcMessage(bytes.empty() ? kNone : bytes.data(),
+                                    static_cast<ULONG>(bytes.size()), 0, 0);
+    };
+}
+
+class BetweenTwoTunes : public testing::TestWithParam<HostAction> {};
+
+// The tune before and after: the driver's first selector byte 1, dish at
+// position 5.
+void RequestOnSelectorsAtFive(Rig& rig) {
+    rig.Request(kFrequency, kSymbolRate, kH, SWITCH_SELECTOR1, 1, 5);
+}
+
+TEST_P(BetweenTwoTunes, TheNextTuneSendsWhatTheHostsActionUndid) {
+    const HostAction& action = GetParam();
+    Rig rig;
+    RequestOnSelectorsAtFive(rig);
+    EXPECT_EQ(rig.Tune(), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Selectors(1, 2)}));
+
+    ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(rig.Plugin());
+    ASSERT_TRUE(diseqc);
+    EXPECT_EQ(action.call(diseqc.Get()), action.result);
+    rig.TakeOffered();
+
+    Blocks expected = {ValueRequest()};
+    if (action.switchTurned) expected.push_back(Selectors(1, 2));
+    if (action.dishMoved) expected.push_back(GotoStored(5));
+    EXPECT_EQ(rig.Tune(), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), expected);
+    // Once sent, the same tune again sends only the value request.
+    EXPECT_EQ(rig.Tune(), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    TuneRequest, BetweenTwoTunes,
+    testing::Values(
+        // The dish by name and by number.
+        HostAction{"GotoByNameElsewhere", [](IDiseqcControl* c) { return c->GotoPositionByName("Hotbird"); }, S_OK, true, false},
+        HostAction{"GotoByNameToTheSamePosition", [](IDiseqcControl* c) { return c->GotoPositionByName("astra"); }, S_OK, false, false},
+        HostAction{"GotoByNumberElsewhere", [](IDiseqcControl* c) { return c->GotoPosition(7); }, S_OK, true, false},
+        HostAction{"GotoByNumberToTheSamePosition", [](IDiseqcControl* c) { return c->GotoPosition(5); }, S_OK, false, false},
+        HostAction{"GotoUnknownName", [](IDiseqcControl* c) { return c->GotoPositionByName("Nowhere"); }, E_FAIL, false, false},
+        HostAction{"GotoUnknownNumber", [](IDiseqcControl* c) { return c->GotoPosition(42); }, E_FAIL, false, false},
+        // Storing: the dish stands at the number stored.
+        HostAction{"StoreAnotherName", [](IDiseqcControl* c) { return c->StorePosition("Hotbird"); }, S_OK, true, false},
+        HostAction{"StoreTheSameName", [](IDiseqcControl* c) { return c->StorePosition("Astra"); }, S_OK, false, false},
+        // Each positioner command.
+        HostAction{"Reset", Positioner(POSITIONER_RESET, 0), S_OK, true, false},
+        HostAction{"DriveEast", Positioner(POSITIONER_DRIVE_EAST, 10), S_OK, true, false},
+        HostAction{"DriveWest", Positioner(POSITIONER_DRIVE_WEST, 10), S_OK, true, false},
+        HostAction{"Halt", Positioner(POSITIONER_HALT, 0), S_OK, true, false},
+        HostAction{"LimitsOff", Positioner(POSITIONER_LIMITS_OFF, 0), S_OK, false, false},
+        HostAction{"EastLimit", Positioner(POSITIONER_EAST_LIMIT, 0), S_OK, false, false},
+        HostAction{"Command76", Positioner(POSITIONER_COMMAND_76, 0), S_OK, false, false},
+        HostAction{"StoreSlotElsewhere", Positioner(POSITIONER_STORE, 7), S_OK, true, false},
+        HostAction{"StoreSlotOfTheSamePosition", Positioner(POSITIONER_STORE, 5), S_OK, false, false},
+        HostAction{"GotoSlotElsewhere", Positioner(POSITIONER_GOTO, 7), S_OK, true, false},
+        HostAction{"GotoSlotOfTheSamePosition", Positioner(POSITIONER_GOTO, 5), S_OK, false, false},
+        HostAction{"GotoAngle", Positioner(POSITIONER_GOTO_ANGLE, 0xE0, 0xFC), S_OK, true, false},
+        HostAction{"NoSuchCommand", Positioner(10, 0), E_FAIL, false, false},
+        // The switch, by SetSwitch and by a raw message; any raw message may move both.
+        HostAction{"SetSwitchElsewhere", [](IDiseqcControl* c) { return c->SetSwitch(SWITCH_COMMITTED, 2); }, S_OK, false, true},
+        HostAction{"SetSwitchToTheSamePort", [](IDiseqcControl* c) { return c->SetSwitch(SWITCH_COMMITTED, 1); }, S_OK, false, true},
+        HostAction{"SetSwitchSelectors", [](IDiseqcControl* c) { return c->SetSwitch(SWITCH_SELECTOR1, 1); }, S_OK, false, true},
+        HostAction{"SetSwitchRefused", [](IDiseqcControl* c) { return c->SetSwitch(4, 1); }, E_FAIL, false, false},
+        HostAction{"RawSwitchMessage", Raw({0xE0, 0x10, 0x38, 0xF8}), S_OK, true, true},
+        HostAction{"RawPositionerMessage", Raw({0xE0, 0x31, 0x6B, 0x07}), S_OK, true, true},
+        HostAction{"RawEmptyMessage", Raw({}), S_OK, true, true},
+        HostAction{"RawNullMessage", [](IDiseqcControl* c) { return c->SendDiseqcMessage(nullptr, 3, 0, 0); }, E_INVALIDARG, false, false},
+        // Asking changes nothing.
+        HostAction{"FindAndCount", [](IDiseqcControl* c) { LONG n = 0; return SUCCEEDED(c->FindPosition("Hotbird", &n)) ? c->GetPositionCount(&n) : E_FAIL; }, S_OK, false, false},
+        HostAction{"Capability", [](IDiseqcControl* c) { LONG n = 0; return c->GetCapability(&n); }, S_OK, false, false}),
+    [](const testing::TestParamInfo<HostAction>& row) { return std::string(row.param.what); });
+// clang-format on
+
+// What the driver refuses did not happen: the memories stay as they were.
+TEST(TuneRequest, HostActionsTheDriverRefusesLeaveTheNextTuneAlone) {
+    const std::vector<std::function<HRESULT(IDiseqcControl*)>> actions = {
+        [](IDiseqcControl* c) { return c->GotoPositionByName("Hotbird"); },
+        [](IDiseqcControl* c) { return c->GotoPosition(7); },
+        [](IDiseqcControl* c) { return c->StorePosition("Hotbird"); },
+        Positioner(POSITIONER_DRIVE_EAST, 10),
+        Positioner(POSITIONER_GOTO_ANGLE, 0xE0, 0xFC),
+        [](IDiseqcControl* c) { return c->SetSwitch(SWITCH_COMMITTED, 2); },
+        Raw({0xE0, 0x10, 0x38, 0xF8}),
+    };
+    for (size_t i = 0; i < actions.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "action " << i);
+        Rig rig;
+        RequestOnSelectorsAtFive(rig);
+        EXPECT_EQ(rig.Tune(), S_OK);
+        rig.Driver().SetResult("Get", kFault);
+        ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(rig.Plugin());
+        ASSERT_TRUE(diseqc);
+        EXPECT_EQ(actions[i](diseqc.Get()), kFault);
+        rig.Driver().SetResult("Get", S_OK);
+        rig.TakeOffered();
+        EXPECT_EQ(rig.Tune(), S_OK);
+        EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
+    }
+}
+
+// Before any tune the dish is not yet seen: the first tune takes it as
+// standing at its position, unless the host moved it first.
+TEST(TuneRequest, TheFirstTuneAdoptsThePositionOnlyWhileTheHostMovedNothing) {
+    const struct {
+        const char* what;
+        std::function<HRESULT(IDiseqcControl*)> call;
+        Blocks firstTune;
+    } cases[] = {
+        {"nothing", [](IDiseqcControl*) { return S_OK; }, {ValueRequest(), Selectors(1, 2)}},
+        {"limits off", Positioner(POSITIONER_LIMITS_OFF, 0), {ValueRequest(), Selectors(1, 2)}},
+        {"goto by name",
+         [](IDiseqcControl* c) { return c->GotoPositionByName("Hotbird"); },
+         {ValueRequest(), Selectors(1, 2), GotoStored(5)}},
+        {"goto the tune's own position",
+         [](IDiseqcControl* c) { return c->GotoPosition(5); },
+         {ValueRequest(), Selectors(1, 2)}},
+        {"drive west",
+         Positioner(POSITIONER_DRIVE_WEST, 3),
+         {ValueRequest(), Selectors(1, 2), GotoStored(5)}},
+        {"raw message", Raw({0xE0, 0x31, 0x60}), {ValueRequest(), Selectors(1, 2), GotoStored(5)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(rig.Plugin());
+        ASSERT_TRUE(diseqc);
+        EXPECT_EQ(c.call(diseqc.Get()), S_OK);
+        rig.TakeOffered();
+        RequestOnSelectorsAtFive(rig);
+        EXPECT_EQ(rig.Tune(), S_OK);
+        EXPECT_EQ(rig.TakeOffered(), c.firstTune);
     }
 }
 

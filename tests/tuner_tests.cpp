@@ -32,6 +32,9 @@ constexpr CLSID kCLSID_FilterGraph = {
 constexpr HRESULT kDriverFailure = HRESULT_FROM_WIN32(ERROR_NOT_READY);
 
 const BYTE kHalt[] = {0xE0, 0x31, 0x60};
+// Carriers above and below a universal LNB's switch point.
+constexpr LONG kHighBandCarrier = 11778000;
+constexpr LONG kLowBandCarrier = 11362000;
 
 // Byte for byte; a failure lists the differing offsets and decodes both.
 ::testing::AssertionResult SameBlock(const std::vector<BYTE>& expected,
@@ -138,11 +141,11 @@ protected:
         return g;
     }
 
-    // A tune request that the plug-in accepts, leaving polarisation as the
-    // one of the last accepted request.
-    void AcceptTune(Polarisation polarisation) {
+    // A tune request that the plug-in accepts, leaving polarisation and band
+    // as those of the last accepted request (a universal LNB).
+    void AcceptTune(Polarisation polarisation, LONG frequency) {
         sim::HostTuneRequest request;
-        request.Set(11778000, 27500000, polarisation, 9750000, 10600000, 0, 0, 0);
+        request.Set(frequency, 27500000, polarisation, 9750000, 10600000, 0, 0, 0);
         EXPECT_EQ(plugin->Tune(&request.request), S_OK);
         EXPECT_TRUE(request.Balanced());
     }
@@ -166,7 +169,8 @@ struct RequestCase {
     Polarisation polarisation;  // of an accepted tune first; NOT_SET: no tune
     std::function<HRESULT(IBDAPlugin*, IDiseqcControl*)> request;
     HRESULT result;
-    Images sent;  // empty: nothing reaches the driver
+    Images sent;                        // empty: nothing reaches the driver
+    LONG frequency = kHighBandCarrier;  // of the accepted tune
 };
 
 void PrintTo(const RequestCase& c, std::ostream* os) { *os << c.name; }
@@ -237,16 +241,32 @@ std::vector<RequestCase> RequestCases() {
     };
 
     // The committed switch: ports 0 to 3, then 4 and -1, which select no
-    // port and never carry the polarisation bit.
+    // port and send the plain 0xF0; polarisation (bit 1 horizontal) and band
+    // (bit 0 high) come from the last accepted tune.
     struct Committed {
         const char* name;
         Polarisation polarisation;
+        LONG frequency;
         BYTE bytes[6];
     };
     const Committed committed[] = {
-        {"NoTuneYet", none, {0xF0, 0xF4, 0xF8, 0xFC, 0xF0, 0xF0}},
-        {"Horizontal", BDA_POLARISATION_LINEAR_H, {0xF0, 0xF4, 0xF8, 0xFC, 0xF0, 0xF0}},
-        {"Vertical", BDA_POLARISATION_LINEAR_V, {0xF2, 0xF6, 0xFA, 0xFE, 0xF0, 0xF0}},
+        {"NoTuneYet", none, 0, {0xF0, 0xF4, 0xF8, 0xFC, 0xF0, 0xF0}},
+        {"HorizontalLowBand",
+         BDA_POLARISATION_LINEAR_H,
+         kLowBandCarrier,
+         {0xF2, 0xF6, 0xFA, 0xFE, 0xF0, 0xF0}},
+        {"HorizontalHighBand",
+         BDA_POLARISATION_LINEAR_H,
+         kHighBandCarrier,
+         {0xF3, 0xF7, 0xFB, 0xFF, 0xF0, 0xF0}},
+        {"VerticalLowBand",
+         BDA_POLARISATION_LINEAR_V,
+         kLowBandCarrier,
+         {0xF0, 0xF4, 0xF8, 0xFC, 0xF0, 0xF0}},
+        {"VerticalHighBand",
+         BDA_POLARISATION_LINEAR_V,
+         kHighBandCarrier,
+         {0xF1, 0xF5, 0xF9, 0xFD, 0xF0, 0xF0}},
     };
     const ULONG ports[] = {0, 1, 2, 3, 4, static_cast<ULONG>(-1)};
     const char* portNames[] = {"0", "1", "2", "3", "4", "Minus1"};
@@ -258,7 +278,8 @@ std::vector<RequestCase> RequestCases() {
                  Switch(3, ports[i]),
                  S_OK,
                  {sim::BlockImage(
-                     {{0, {0xE0, 0x10, 0x38, row.bytes[i]}}, {151, {0x04}}, {172, {3}}})}});
+                     {{0, {0xE0, 0x10, 0x38, row.bytes[i]}}, {151, {0x04}}, {172, {3}}})},
+                 row.frequency});
         }
     }
     return cases;
@@ -268,7 +289,7 @@ class RequestBlocks : public TunerControl, public ::testing::WithParamInterface<
 
 TEST_P(RequestBlocks, ReachTheDriverByteForByte) {
     const RequestCase& c = GetParam();
-    if (c.polarisation != BDA_POLARISATION_NOT_SET) AcceptTune(c.polarisation);
+    if (c.polarisation != BDA_POLARISATION_NOT_SET) AcceptTune(c.polarisation, c.frequency);
     tuner.Driver().ClearCalls();
 
     EXPECT_EQ(c.request(plugin.Get(), diseqc.Get()), c.result);

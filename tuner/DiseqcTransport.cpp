@@ -8,6 +8,17 @@ namespace sattuner {
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SendDiseqcMessage(const BYTE* bytes, ULONG length, ULONG,
                                                              ULONG) {
+    const HRESULT hr = SendMessageBytes(bytes, length);
+    if (SUCCEEDED(hr)) {
+        // The host's own message may have turned the dish or the switch: the
+        // next tune sends both again.
+        dishState = DishState::Unknown;
+        switchInPlace = false;
+    }
+    return hr;
+}
+
+HRESULT CSatTunerPlugin::SendMessageBytes(const BYTE* bytes, ULONG length) {
     if (!bytes) return E_INVALIDARG;
     // The block holds no more; a longer message would overwrite its length
     // and command.

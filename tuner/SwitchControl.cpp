@@ -8,30 +8,41 @@ namespace sattuner {
 
 namespace {
 
-constexpr LONG kPolarisationLinearV = 2;  // BDA_POLARISATION_LINEAR_V
+constexpr LONG kPolarisationLinearH = 1;    // BDA_POLARISATION_LINEAR_H
+constexpr LONG kPolarisationCircularL = 3;  // BDA_POLARISATION_CIRCULAR_L
 
-// Committed-switch byte: high nibble set, bit 1 vertical polarisation,
-// bits 2-3 the port; the band bit is never set.
-BYTE CommittedSwitchByte(ULONG port, LONG polarisation) {
+// Committed-switch byte as the DiSEqC standard reads it: high nibble set,
+// bits 2-3 the port, bit 1 horizontal (or left-hand circular), bit 0 high
+// band. A value that names no port selects nothing: the plain 0xF0.
+BYTE CommittedSwitchByte(ULONG port, LONG polarisation, bool highBand) {
     if (port > 3) return 0xF0;
-    BYTE result = polarisation == kPolarisationLinearV ? 0xF2 : 0xF0;
-    return static_cast<BYTE>(result + (port << 2));
+    BYTE result = static_cast<BYTE>(0xF0 | (port << 2));
+    if (polarisation == kPolarisationLinearH || polarisation == kPolarisationCircularL) {
+        result |= 0x02;
+    }
+    if (highBand) result |= 0x01;
+    return result;
 }
 
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetSwitch(ULONG switchType, ULONG value) {
-    return SelectSwitch(switchType, value, lastPolarisation);
+    const HRESULT hr = SelectSwitch(switchType, value, lastPolarisation, lastHighBand);
+    // The switch may now stand elsewhere than the last tune left it.
+    if (SUCCEEDED(hr)) switchInPlace = false;
+    return hr;
 }
 
-HRESULT CSatTunerPlugin::SelectSwitch(ULONG switchType, ULONG value, LONG polarisation) {
+HRESULT CSatTunerPlugin::SelectSwitch(ULONG switchType, ULONG value, LONG polarisation,
+                                      bool highBand) {
     HRESULT linked = S_OK;
     if (!EnsureTunerLink(linked)) return linked;
     if (switchType > SWITCH_COMMITTED) return E_FAIL;
 
     TunerExtBlock block = {};
     if (switchType == SWITCH_COMMITTED) {
-        const BYTE message[] = {0xE0, 0x10, 0x38, CommittedSwitchByte(value, polarisation)};
+        const BYTE message[] = {0xE0, 0x10, 0x38,
+                                CommittedSwitchByte(value, polarisation, highBand)};
         memcpy(block.message, message, sizeof message);
         block.messageLength = sizeof message;
         block.command = TUNEREXT_CMD_DISEQC;

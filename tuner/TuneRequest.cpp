@@ -1,5 +1,6 @@
 // Every channel change: the value request each time, the dish input only
-// when the switch settings changed, the dish only when the position changed.
+// when the switch settings changed or the host turned the switch since, the
+// dish only when it stands elsewhere than the request's position.
 #include <string>
 
 #include "CSatTunerPlugin.h"
@@ -14,6 +15,14 @@ namespace sattuner {
 namespace {
 
 constexpr LONG kPolarisationLinearH = 1;  // BDA_POLARISATION_LINEAR_H
+// A universal LNB's switch point: carriers from here on need its high band.
+constexpr LONG kHighBandStart = 11700000;  // kHz
+
+// Only an LNB with two oscillators has bands to choose from.
+bool NeedsHighBand(LONG frequency, LONG lowFrequency, LONG highFrequency) {
+    return lowFrequency > 0 && highFrequency > 0 && lowFrequency != highFrequency &&
+           frequency >= kHighBandStart;
+}
 
 }  // namespace
 
@@ -107,25 +116,35 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) {
         RETURN_IF_FAILED(GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_INDEX, &lnbIndex));
 
         const LONG requestPolarisation = static_cast<LONG>(polarisation);
-        if (switchType != lastSwitchType || lnbIndex != lastLnbIndex ||
+        const bool highBand = NeedsHighBand(frequency, lowFrequency, highFrequency);
+        if (!switchInPlace || switchType != lastSwitchType || lnbIndex != lastLnbIndex ||
             frequency != lastFrequency || symbolRate != lastSymbolRate ||
-            requestPolarisation != lastPolarisation) {
-            // The committed-switch byte follows this request's polarisation.
+            requestPolarisation != lastPolarisation || highBand != lastHighBand) {
+            // The committed-switch byte follows this request, not the last one.
             if (SUCCEEDED(SelectSwitch(static_cast<ULONG>(switchType), static_cast<ULONG>(lnbIndex),
-                                       requestPolarisation))) {
+                                       requestPolarisation, highBand))) {
                 lastLnbIndex = lnbIndex;
                 lastSwitchType = switchType;
                 lastFrequency = frequency;
                 lastSymbolRate = symbolRate;
                 lastPolarisation = requestPolarisation;
+                lastHighBand = highBand;
+                switchInPlace = true;
             }
         }
 
         RETURN_IF_FAILED(
             GetTuneProperty(properties.Get(), SATTUNER_PROP_MOTOR_POSITION, &motorPosition));
-        if (lastMotorPosition == 0) lastMotorPosition = motorPosition;
-        if (motorPosition > 0 && motorPosition != lastMotorPosition) {
+        if (dishState == DishState::NotSeen) {
+            // The first position named is where the dish is taken to stand.
+            if (motorPosition != 0) {
+                dishState = DishState::AtPosition;
+                lastMotorPosition = motorPosition;
+            }
+        } else if (motorPosition > 0 &&
+                   (dishState == DishState::Unknown || motorPosition != lastMotorPosition)) {
             if (SUCCEEDED(static_cast<IDiseqcControl*>(this)->GotoPosition(motorPosition))) {
+                dishState = DishState::AtPosition;
                 lastMotorPosition = motorPosition;
             }
         }

@@ -1,0 +1,58 @@
+// INI files that several hosts and plug-in objects use at once: a cheap
+// test of whether a file changed, a lock that every process respects, and a
+// write that puts a whole new file in place, so that a crash at any moment
+// leaves the old file or the new one, never a cut one.
+#pragma once
+
+#include <windows.h>
+
+#include <initializer_list>
+
+namespace sattuner {
+
+// What tells one version of a file from the next: every write here gives
+// the file a later last-write time than the one it replaced.
+struct FileStamp {
+    bool exists = false;
+    ULONGLONG size = 0;
+    FILETIME lastWrite = {};
+};
+
+bool operator==(const FileStamp& a, const FileStamp& b);
+inline bool operator!=(const FileStamp& a, const FileStamp& b) { return !(a == b); }
+
+FileStamp StampOf(const char* path);
+
+// Held while a file is read, decided on and written. The lock is the file
+// "<file>.lock" beside it, opened without sharing and deleted on close, so
+// it goes with the holder even when the holder's process dies. Waits a
+// bounded time for another holder.
+class IniFileLock {
+public:
+    explicit IniFileLock(const char* path);
+    ~IniFileLock();
+    IniFileLock(const IniFileLock&) = delete;
+    IniFileLock& operator=(const IniFileLock&) = delete;
+
+    // S_OK while held; otherwise why it could not be had.
+    HRESULT Result() const { return result_; }
+
+private:
+    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    HRESULT result_ = E_FAIL;
+};
+
+struct IniValue {
+    const char* key;
+    const char* value;
+};
+
+// Writes the values, in order, into one section of the file: the platform's
+// profile writer fills a copy beside the file ("<file>.new"), which then
+// replaces the file in one step. Every other section and key is kept as the
+// profile writer keeps them. The caller holds an IniFileLock on path. On
+// failure the file is as it was and no copy is left.
+HRESULT WriteIniValues(const char* path, const char* section,
+                       std::initializer_list<IniValue> values);
+
+}  // namespace sattuner

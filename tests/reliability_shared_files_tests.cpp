@@ -1,0 +1,351 @@
+// Several hosts over the same files. Two processes of four threads, each
+// thread with an object of its own, storing at once: no entry lost, no
+// number given twice. A process ended at random moments while it stores or
+// registers, while this one reads the file as a host does: the file is
+// always whole, and holds every store that had returned.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "PluginHost.h"
+#include "TestDataFolder.h"
+
+namespace {
+
+using support::ComPtr;
+using support::TestDataFolder;
+
+constexpr char kPositionFile[] = "MotorPosition.ini";
+constexpr char kRegistrationFile[] = "Plugins\\plugins.ini";
+// Moments at which a child is ended, in milliseconds after it is ready: a
+// store or a registration takes a few.
+constexpr int kRounds = 200;
+constexpr DWORD kLatestMoment = 25;
+
+// plugin_child.exe beside this program, its standard output read line by
+// line (it inherits this process's environment, so its data folder too).
+class Child {
+public:
+    explicit Child(const std::string& arguments) {
+        SECURITY_ATTRIBUTES inherited = {sizeof inherited, nullptr, TRUE};
+        HANDLE write = nullptr;
+        if (!CreatePipe(&read_, &write, &inherited, 0)) return;
+        SetHandleInformation(read_, HANDLE_FLAG_INHERIT, 0);
+        STARTUPINFOA startup = {};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = write;
+        startup.hStdError = write;
+        std::string command = "\"" + sim::ProgramFolder() + "plugin_child.exe\" " + arguments;
+        PROCESS_INFORMATION started = {};
+        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                           &startup, &started)) {
+            process_ = started.hProcess;
+            CloseHandle(started.hThread);
+        }
+        CloseHandle(write);
+    }
+    ~Child() {
+        End();
+        if (read_) CloseHandle(read_);
+    }
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    bool Started() const { return process_ != nullptr; }
+
+    // The next line it said; "" once it is gone and all it said was read.
+    std::string Line() {
+        for (;;) {
+            const size_t end = pending_.find('\n');
+            if (end != std::string::npos) {
+                const std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return line;
+            }
+            char chunk[512];
+            DWORD got = 0;
+            if (!ReadFile(read_, chunk, sizeof chunk, &got, nullptr) || got == 0) {
+                std::string rest;
+                rest.swap(pending_);
+                return rest;
+            }
+            pending_.append(chunk, got);
+        }
+    }
+
+    // Lets it run for up to ms; true when it ended on its own.
+    bool RunFor(DWORD ms) { return WaitForSingleObject(process_, ms) == WAIT_OBJECT_0; }
+
+    // Ends it where it stands, as a crash or a power cut would.
+    void End() {
+        if (!process_) return;
+        TerminateProcess(process_, 99);
+        WaitForSingleObject(process_, INFINITE);
+        CloseHandle(process_);
+        process_ = nullptr;
+    }
+
+    DWORD ExitCode() const {
+        DWORD code = 0;
+        GetExitCodeProcess(process_, &code);
+        return code;
+    }
+
+private:
+    HANDLE process_ = nullptr;
+    HANDLE read_ = nullptr;
+    std::string pending_;
+};
+
+// A host thread reading a file through the profile functions meanwhile, as
+// hosts do now and then: each read holds the file open for a moment without
+// delete sharing, which keeps a replace waiting.
+class HostReading {
+public:
+    explicit HostReading(std::function<void()> read) : read_(std::move(read)) {
+        thread_ = std::thread([this] {
+            while (!stop_) {
+                read_();
+                ++reads_;
+                Sleep(1);  // the pace of a host's reads, not a wait for anything
+            }
+        });
+    }
+    ~HostReading() {
+        stop_ = true;
+        thread_.join();
+    }
+    HostReading(const HostReading&) = delete;
+    HostReading& operator=(const HostReading&) = delete;
+
+    int Reads() const { return reads_; }
+
+private:
+    std::function<void()> read_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> reads_{0};
+    std::thread thread_;
+};
+
+std::vector<std::string> NamesOf(IDiseqcControl* store) {
+    std::vector<std::string> names;
+    LONG count = -1;
+    EXPECT_EQ(store->GetPositionCount(&count), S_OK);
+    for (LONG i = 0; i < count; ++i) {
+        char name[MAX_PATH] = {};
+        EXPECT_EQ(store->GetPositionName(static_cast<ULONG>(i), name, sizeof name), S_OK);
+        names.push_back(name);
+    }
+    return names;
+}
+
+// What a new object loads from the file.
+std::vector<std::string> NamesOfANewObject() {
+    ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
+    ComPtr<IDiseqcControl> store = support::DiseqcOf(plugin.Get());
+    if (!store) return {"<no object>"};
+    std::vector<std::string> names = NamesOf(store.Get());
+    store.Reset();
+    EXPECT_EQ(plugin.Detach()->Release(), 0u);
+    return names;
+}
+
+// "WORD N ..." gives N, or -1 for another line.
+long NumberAfter(const std::string& line, const std::string& word) {
+    if (line.compare(0, word.size() + 1, word + " ") != 0) return -1;
+    return std::strtol(line.c_str() + word.size() + 1, nullptr, 10);
+}
+
+TEST(SharedFiles, TwoProcessesOfFourThreadsStoringAtOnceLoseNoEntry) {
+    TestDataFolder data;
+    constexpr int kThreads = 4;
+    constexpr int kNames = 15;
+    const std::string event = "SatTunerContention-" + std::to_string(GetCurrentProcessId());
+    HANDLE start = CreateEventA(nullptr, TRUE, FALSE, event.c_str());
+    ASSERT_NE(start, nullptr);
+    const std::string counts = " " + std::to_string(kThreads) + " " + std::to_string(kNames) + " ";
+    Child first("contend East" + counts + event);
+    Child second("contend West" + counts + event);
+    ASSERT_TRUE(first.Started() && second.Started());
+    ASSERT_EQ(first.Line(), "ready");
+    ASSERT_EQ(second.Line(), "ready");
+    SetEvent(start);  // all eight threads at once
+    for (Child* child : {&first, &second}) {
+        ASSERT_TRUE(child->RunFor(120000)) << "still storing after two minutes";
+        EXPECT_EQ(child->ExitCode(), 0u) << child->Line();
+    }
+    CloseHandle(start);
+
+    std::set<std::string> stored;
+    for (const char* prefix : {"East", "West"}) {
+        for (int t = 0; t < kThreads; ++t) {
+            for (int k = 0; k < kNames; ++k) {
+                stored.insert(std::string(prefix) + " " + std::to_string(t) + "-" +
+                              std::to_string(k));
+            }
+        }
+    }
+    // The file read key by key: every name once, each with its own number.
+    const std::string path = data.FilePath(kPositionFile);
+    EXPECT_EQ(GetPrivateProfileIntA("Position", "0", 0, path.c_str()), 120u);
+    std::map<std::string, LONG> numberOf;
+    std::set<LONG> numbers;
+    for (int k = 1; k <= 120; ++k) {
+        char value[MAX_PATH] = {};
+        GetPrivateProfileStringA("Position", std::to_string(k).c_str(), "", value, MAX_PATH,
+                                 path.c_str());
+        const std::string entry = value;
+        const size_t comma = entry.find(',');
+        ASSERT_NE(comma, std::string::npos) << "key " << k << ": " << entry;
+        const LONG number = std::atoi(entry.c_str() + comma + 1);
+        EXPECT_TRUE(numberOf.emplace(entry.substr(0, comma), number).second) << entry;
+        EXPECT_TRUE(numbers.insert(number).second) << entry;
+        EXPECT_GE(number, 1);
+        EXPECT_LE(number, 127);
+    }
+    EXPECT_EQ(numberOf.size(), stored.size());
+    for (const std::string& name : stored) EXPECT_EQ(numberOf.count(name), 1u) << name;
+
+    // And a new object holds them all, with the same numbers.
+    ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
+    ComPtr<IDiseqcControl> store = support::DiseqcOf(plugin.Get());
+    ASSERT_TRUE(store);
+    const std::vector<std::string> names = NamesOf(store.Get());
+    EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), stored);
+    EXPECT_EQ(names.size(), stored.size());
+    for (const auto& [name, number] : numberOf) {
+        LONG found = 0;
+        EXPECT_EQ(store->FindPosition(name.c_str(), &found), S_OK) << name;
+        EXPECT_EQ(found, number) << name;
+    }
+    store.Reset();
+    EXPECT_EQ(plugin.Detach()->Release(), 0u);
+}
+
+TEST(SharedFiles, AStoreEndedAtAnyMomentLeavesEveryReturnedStoreInTheFile) {
+    TestDataFolder data;
+    const std::string path = data.FilePath(kPositionFile);
+    // The count a host reads never goes back, as it would from a cut file.
+    std::atomic<LONG> highestCount{0};
+    std::atomic<int> wentBack{0};
+    HostReading host([&] {
+        const LONG count =
+            static_cast<LONG>(GetPrivateProfileIntA("Position", "0", 0, path.c_str()));
+        if (count < highestCount) ++wentBack;
+        if (count > highestCount) highestCount = count;
+    });
+
+    std::mt19937 random(20250311u);
+    std::vector<std::string> expected;  // what the file holds, in order
+    long next = 1;                      // the name the next child stores first
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Child child("store " + std::to_string(next));
+        ASSERT_TRUE(child.Started());
+        ASSERT_EQ(child.Line(), "ready");
+        ASSERT_FALSE(child.RunFor(random() % (kLatestMoment + 1)));
+        child.End();
+
+        long inFlight = next;
+        for (std::string line = child.Line(); !line.empty(); line = child.Line()) {
+            const long stored = NumberAfter(line, "stored");
+            const long failed = NumberAfter(line, "failed");
+            ASSERT_TRUE(stored >= 0 || failed >= 0) << line;
+            if (stored >= 0) expected.push_back("Site " + std::to_string(stored));
+            inFlight = (stored >= 0 ? stored : failed) + 1;
+        }
+        std::vector<std::string> names = NamesOfANewObject();
+        // The store under way when the child was ended may have got in.
+        if (names.size() == expected.size() + 1 &&
+            names.back() == "Site " + std::to_string(inFlight)) {
+            expected.push_back(names.back());
+        }
+        ASSERT_EQ(names, expected);
+        next = inFlight + 1;
+    }
+    EXPECT_EQ(wentBack.load(), 0);
+    EXPECT_GT(host.Reads(), kRounds);
+    EXPECT_GT(expected.size(), static_cast<size_t>(kRounds)) << "too few stores to tell";
+    printf("  %d rounds, %zu stores in the file, %d reads meanwhile\n", kRounds, expected.size(),
+           host.Reads());
+}
+
+TEST(SharedFiles, ARegistrationEndedAtAnyMomentLeavesPluginsIniWhole) {
+    TestDataFolder data;
+    // A second copy of the module, so that consecutive registrations write
+    // different entries and each one rewrites the file.
+    const std::string copy = data.FilePath("SatTunerCopy.dll");
+    ASSERT_TRUE(CreateDirectoryA(data.Path().c_str(), nullptr));
+    ASSERT_TRUE(
+        CopyFileA((sim::ProgramFolder() + "SatTunerPlugin.dll").c_str(), copy.c_str(), FALSE));
+    const std::string path = data.FilePath(kRegistrationFile);
+    ASSERT_TRUE(CreateDirectoryA(data.FilePath("Plugins").c_str(), nullptr));
+    const std::string before =
+        "[Other Card]\r\nDriver=other.dll\r\n[KRVCard DVBS BDA Tuner/Demod]\r\nDriver=old.dll\r\n"
+        "Order=2\r\n[Last]\r\nKey=Value\r\n";
+    auto registeredBy = [](const std::string& module) {
+        return "[Other Card]\r\nDriver=other.dll\r\n[KRVCard DVBS BDA Tuner/Demod]\r\nDriver=" +
+               module + "\r\nOrder=2\r\nNetworkType=DVB_Satellite\r\n[Last]\r\nKey=Value\r\n";
+    };
+    const std::string modules[] = {"SatTunerPlugin.dll", "SatTunerCopy.dll"};
+    data.Write(kRegistrationFile, before);
+
+    // The other plug-ins' entries are there for every read a host makes.
+    std::atomic<int> missed{0};
+    HostReading host([&] {
+        char driver[MAX_PATH] = {};
+        char key[MAX_PATH] = {};
+        GetPrivateProfileStringA("Other Card", "Driver", "", driver, MAX_PATH, path.c_str());
+        GetPrivateProfileStringA("Last", "Key", "", key, MAX_PATH, path.c_str());
+        if (std::string(driver) != "other.dll" || std::string(key) != "Value") ++missed;
+    });
+
+    std::mt19937 random(20250312u);
+    std::string expected = before;
+    int registrations = 0;
+    const std::string arguments =
+        "register \"" + sim::ProgramFolder() + "SatTunerPlugin.dll\" \"" + copy + "\"";
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(testing::Message() << "round " << round);
+        Child child(arguments);
+        ASSERT_TRUE(child.Started());
+        ASSERT_EQ(child.Line(), "ready");
+        ASSERT_FALSE(child.RunFor(random() % (kLatestMoment + 1)));
+        child.End();
+
+        long inFlight = 0;
+        for (std::string line = child.Line(); !line.empty(); line = child.Line()) {
+            const long registered = NumberAfter(line, "registered");
+            const long failed = NumberAfter(line, "failed");
+            ASSERT_TRUE(registered >= 0 || failed >= 0) << line;
+            if (registered >= 0) {
+                expected = registeredBy(modules[registered % 2]);
+                ++registrations;
+            }
+            inFlight = (registered >= 0 ? registered : failed) + 1;
+        }
+        const std::string file = data.Read(kRegistrationFile);
+        if (file != expected) {
+            ASSERT_EQ(file, registeredBy(modules[inFlight % 2])) << "neither the last nor the next";
+            expected = file;
+        }
+    }
+    EXPECT_EQ(missed.load(), 0);
+    EXPECT_GT(registrations, kRounds) << "too few registrations to tell";
+    printf("  %d rounds, %d registrations returned, %d reads meanwhile\n", kRounds, registrations,
+           host.Reads());
+}
+
+}  // namespace
