@@ -36,11 +36,32 @@ size_t CharacterLength(const char* text, UINT codePage) {
 }
 
 size_t CutAtCharacterBoundary(const char* text, size_t length, size_t limit, UINT codePage) {
-    if (length <= limit) return length;
+    const size_t bound = length < limit ? length : limit;
     size_t end = 0;
-    while (end < length) {
-        const size_t step = CharacterLength(text + end, codePage);
-        if (end + step > limit) break;
+    while (end < bound) {
+        const BYTE lead = static_cast<BYTE>(text[end]);
+        size_t step = 1;
+        if (codePage == CP_UTF8) {
+            // A lead byte whose sequence the text cuts short ends the text.
+            const size_t wanted = lead >= 0xF0 && lead <= 0xF4   ? 4
+                                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                                  : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                                 : 1;
+            size_t present = 1;
+            while (present < wanted && end + present < length &&
+                   IsContinuation(text[end + present])) {
+                ++present;
+            }
+            if (present == wanted) {
+                step = wanted;
+            } else if (end + present == length) {
+                break;  // the text itself ends inside this character
+            }
+        } else if (IsDBCSLeadByteEx(codePage, lead)) {
+            if (end + 1 >= length) break;  // a lead byte without its second byte
+            step = 2;
+        }
+        if (end + step > bound) break;
         end += step;
     }
     return end;

@@ -15,7 +15,8 @@ namespace sattuner {
 size_t CharacterLength(const char* text, UINT codePage);
 
 // The longest prefix of text (length bytes) of at most limit bytes that ends
-// on a character boundary.
+// on a character boundary; a character that the text itself cuts short at
+// its end is left out too.
 size_t CutAtCharacterBoundary(const char* text, size_t length, size_t limit, UINT codePage);
 
 // Names equal with the letters A to Z matched regardless of case; every other

@@ -29,4 +29,6 @@ ULONG STDMETHODCALLTYPE CSatTunerPlugin::AddRef() noexcept { return CBdaPluginBa
 
 ULONG STDMETHODCALLTYPE CSatTunerPlugin::Release() noexcept { return CBdaPluginBase::Release(); }
 
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Reserved(LONG) noexcept { return E_NOTIMPL; }
+
 }  // namespace sattuner

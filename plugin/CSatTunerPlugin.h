@@ -7,6 +7,8 @@
 #include <tuner.h>
 #include <wrl/client.h>
 
+#include <optional>
+
 #include "BdaPluginBase.h"
 #include "DiseqcControlBase.h"
 #include "SatTunerPlugin.h"
@@ -17,7 +19,7 @@ class CSatTunerPlugin final : public CBdaPluginBase,
                               public CDiseqcControlBase,
                               public IKsPropertySet {
 public:
-    CSatTunerPlugin() = default;
+    CSatTunerPlugin() : CDiseqcControlBase(CBdaPluginBase::objectLock) {}
     CSatTunerPlugin(const CSatTunerPlugin&) = delete;
     CSatTunerPlugin& operator=(const CSatTunerPlugin&) = delete;
     ~CSatTunerPlugin() override;
@@ -28,25 +30,27 @@ public:
     ULONG STDMETHODCALLTYPE Release() noexcept override;
 
     // IBDAPlugin
-    HRESULT STDMETHODCALLTYPE RegisterPlugin() override;
-    HRESULT STDMETHODCALLTYPE SetFilterGraph(IFilterGraph* graph, LONG unused) override;
-    HRESULT STDMETHODCALLTYPE ReleaseFilterGraph() override;
-    HRESULT STDMETHODCALLTYPE Tune(ITuneRequest* request) override;
-    HRESULT STDMETHODCALLTYPE Reserved(LONG unused) override;
+    HRESULT STDMETHODCALLTYPE RegisterPlugin() noexcept override;
+    HRESULT STDMETHODCALLTYPE SetFilterGraph(IFilterGraph* graph, LONG unused) noexcept override;
+    HRESULT STDMETHODCALLTYPE ReleaseFilterGraph() noexcept override;
+    HRESULT STDMETHODCALLTYPE Tune(ITuneRequest* request) noexcept override;
+    HRESULT STDMETHODCALLTYPE Reserved(LONG unused) noexcept override;
 
     // IDiseqcControl
     HRESULT STDMETHODCALLTYPE SendDiseqcMessage(const BYTE* bytes, ULONG length, ULONG unused1,
-                                                ULONG unused2) override;
-    HRESULT STDMETHODCALLTYPE PositionerCommand(ULONG command, BYTE param1, BYTE param2) override;
-    HRESULT STDMETHODCALLTYPE GetCapability(LONG* capability) override;
-    HRESULT STDMETHODCALLTYPE SetSwitch(ULONG switchType, ULONG value) override;
+                                                ULONG unused2) noexcept override;
+    HRESULT STDMETHODCALLTYPE PositionerCommand(ULONG command, BYTE param1,
+                                                BYTE param2) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetCapability(LONG* capability) noexcept override;
+    HRESULT STDMETHODCALLTYPE SetSwitch(ULONG switchType, ULONG value) noexcept override;
 
     // IKsPropertySet: the object's own answer to the host's query.
     HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
-                                  LPVOID data, DWORD dataSize) override;
+                                  LPVOID data, DWORD dataSize) noexcept override;
     HRESULT STDMETHODCALLTYPE Get(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
-                                  LPVOID data, DWORD dataSize, DWORD* returned) override;
-    HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id, DWORD* support) override;
+                                  LPVOID data, DWORD dataSize, DWORD* returned) noexcept override;
+    HRESULT STDMETHODCALLTYPE QuerySupported(REFGUID set, DWORD id,
+                                             DWORD* support) noexcept override;
 
     HRESULT LinkTuner(IKsPropertySet** out);
     HRESULT WritePluginEntry(const char* section, const char* networkType, HMODULE module);
@@ -56,9 +60,13 @@ public:
     HRESULT SendValueRequest(LONG value);
 
 private:
-    // The lazy link every driver operation starts with: true when
-    // tunerProperties is ready, otherwise result is what the operation returns.
-    bool EnsureTunerLink(HRESULT& result);
+    // Both halves name the one lock of the object.
+    using CBdaPluginBase::objectLock;
+
+    // The lazy link every driver operation starts with: nothing once
+    // tunerProperties is ready, otherwise the code the operation answers
+    // (the link's failure, or its success when it gave no driver).
+    std::optional<HRESULT> LinkOrAnswer();
     // Asks the driver whether the set is there, then hands it the block.
     HRESULT SendBlock(TunerExtBlock& block);
     // SetSwitch with the polarisation and band that set the committed-switch bits.

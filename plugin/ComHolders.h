@@ -1,4 +1,4 @@
-// Holders that free a VARIANT or a BSTR on every exit.
+// A VARIANT freed on every exit, with whatever it holds (a BSTR included).
 #pragma once
 
 #include <windows.h>
@@ -13,7 +13,7 @@ public:
     VariantHolder(const VariantHolder&) = delete;
     VariantHolder& operator=(const VariantHolder&) = delete;
 
-    VARIANT* operator&() { return &value_; }
+    VARIANT* Address() { return &value_; }
     VARIANT& get() { return value_; }
     void Clear() { VariantClear(&value_); }
 

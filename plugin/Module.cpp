@@ -2,9 +2,8 @@
 // creates plug-in objects through these two exports only.
 #include "Module.h"
 
-#include <new>
-
 #include "CSatTunerPlugin.h"
+#include "ComResult.h"
 #include "InterfaceIds.h"
 #include "SatTunerPlugin.h"
 
@@ -21,32 +20,29 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE module, DWORD reason, LPVOID /*reserved
     return TRUE;
 }
 
-extern "C" ULONG WINAPI GetPluginIDList(GUID* list, ULONG capacity) {
+extern "C" ULONG WINAPI GetPluginIDList(GUID* list, ULONG capacity) noexcept {
     if (list && capacity >= 1) list[0] = CLSID_SatTunerPlugin;
     return 1;
 }
 
-extern "C" HRESULT WINAPI CreateBDAPlugin(const GUID* classId, IBDAPlugin** object) {
-    if (!object) return E_POINTER;
-    if (!classId) {
-        *object = nullptr;
-        return E_POINTER;
-    }
-    if (!IsEqualGUID(*classId, CLSID_SatTunerPlugin) &&
-        !IsEqualGUID(*classId, CLSID_SatTunerKsProxy)) {
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    CSatTunerPlugin* plugin = nullptr;
-    try {
-        plugin = new CSatTunerPlugin();
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
-    IBDAPlugin* identity = plugin;
-    identity->AddRef();
-    const HRESULT hr =
-        identity->QueryInterface(sattuner::kIID_IUnknown, reinterpret_cast<void**>(object));
-    identity->Release();
-    return hr;
+extern "C" HRESULT WINAPI CreateBDAPlugin(const GUID* classId, IBDAPlugin** object) noexcept {
+    return sattuner::GuardCom([&]() -> HRESULT {
+        if (!object) return E_POINTER;
+        if (!classId) {
+            *object = nullptr;
+            return E_POINTER;
+        }
+        if (!IsEqualGUID(*classId, CLSID_SatTunerPlugin) &&
+            !IsEqualGUID(*classId, CLSID_SatTunerKsProxy)) {
+            *object = nullptr;
+            return E_NOINTERFACE;
+        }
+        // A failed allocation (E_OUTOFMEMORY) leaves the host's pointer as it was.
+        IBDAPlugin* identity = new CSatTunerPlugin();
+        identity->AddRef();
+        const HRESULT hr =
+            identity->QueryInterface(sattuner::kIID_IUnknown, reinterpret_cast<void**>(object));
+        identity->Release();
+        return hr;
+    });
 }

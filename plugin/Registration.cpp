@@ -1,8 +1,8 @@
-// The host plug-in interface: registration in the host's plug-in list, the
-// host's filter graph, and the reserved slot.
+// Registration in the host's plug-in list, "Plugins\\plugins.ini".
 #include <shlwapi.h>
 
 #include "CSatTunerPlugin.h"
+#include "ComResult.h"
 #include "DataPath.h"
 #include "Module.h"
 #include "SharedIniFile.h"
@@ -17,8 +17,10 @@ constexpr char kRegistrationFile[] = "Plugins\\plugins.ini";
 
 }  // namespace
 
-HRESULT STDMETHODCALLTYPE CSatTunerPlugin::RegisterPlugin() {
-    return WritePluginEntry(kPluginSection, kNetworkType, moduleHandle);
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::RegisterPlugin() noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
+        return WritePluginEntry(kPluginSection, kNetworkType, moduleHandle);
+    });
 }
 
 // Both keys go into the file in one replace, or neither does.
@@ -42,22 +44,5 @@ HRESULT CSatTunerPlugin::WritePluginEntry(const char* section, const char* netwo
     return WriteIniValues(registrationPath, section,
                           {{"Driver", fileName}, {"NetworkType", networkType}});
 }
-
-// Answers E_NOTIMPL although the graph is now held: hosts expect that code.
-HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetFilterGraph(IFilterGraph* graph, LONG) {
-    if (!graph) return E_POINTER;
-    Microsoft::WRL::ComPtr<IFilterGraph> incoming(graph);  // taken before the old one goes
-    filterGraph.Reset();
-    filterGraph.Swap(incoming);
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE CSatTunerPlugin::ReleaseFilterGraph() {
-    tunerProperties.Reset();
-    filterGraph.Reset();
-    return E_NOTIMPL;
-}
-
-HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Reserved(LONG) { return E_NOTIMPL; }
 
 }  // namespace sattuner

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <string>
 
+#include "AnsiText.h"
+
 namespace sattuner {
 
 namespace {
@@ -123,7 +125,8 @@ LONG KeyNumberOf(const char* key, size_t length) {
 void ParsePositionEntry(const char* value, MotorPosition& record) {
     const char* comma = strchr(value, ',');
     const size_t nameLength = comma ? static_cast<size_t>(comma - value) : strlen(value);
-    const size_t kept = nameLength < kPositionNameSize - 1 ? nameLength : kPositionNameSize - 1;
+    // Never half a character: a long value comes cut to the field's size.
+    const size_t kept = CutAtCharacterBoundary(value, nameLength, kPositionNameSize - 1, GetACP());
     memcpy(record.name, value, kept);
     record.name[kept] = '\0';
     record.number = StrToIntA(comma ? comma + 1 : value);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "AnsiText.h"
 #include "ComResult.h"
 #include "DataPath.h"
 #include "DiseqcControlBase.h"
@@ -24,37 +25,9 @@ constexpr LONG kHighestSlot = 127;
 // A store that would write beyond the entries a load reads.
 const HRESULT kStoreFull = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 
-class ListGuard {
-public:
-    explicit ListGuard(ObjectLock& lock) : lock_(lock) { lock_.Enter(); }
-    ~ListGuard() { lock_.Leave(); }
-    ListGuard(const ListGuard&) = delete;
-    ListGuard& operator=(const ListGuard&) = delete;
-
-private:
-    ObjectLock& lock_;
-};
-
-// Only A to Z are matched regardless of case; every other byte exactly, so
-// the answer never depends on the machine's locale.
-bool SameName(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        // The second byte of a double-byte character is no letter, whatever
-        // its value: two such characters match only byte for byte.
-        if (IsDBCSLeadByte(static_cast<BYTE>(*a)) && a[1] != '\0') {
-            if (a[0] != b[0] || a[1] != b[1]) return false;
-            ++a;
-            ++b;
-            continue;
-        }
-        char ca = *a;
-        char cb = *b;
-        if (ca >= 'a' && ca <= 'z') ca = static_cast<char>(ca - 'a' + 'A');
-        if (cb >= 'a' && cb <= 'z') cb = static_cast<char>(cb - 'a' + 'A');
-        if (ca != cb) return false;
-        if (ca == '\0') return true;
-    }
-}
+// Only A to Z are matched regardless of case; every byte of a multi-byte
+// character of the code page in use must match exactly.
+bool SameName(const char* a, const char* b) { return SameNameIgnoringAsciiCase(a, b, GetACP()); }
 
 // The positioner message carries the number in one byte; another number's
 // low byte would name a different slot.
@@ -72,7 +45,7 @@ bool StartsWithDroppedBlank(const char* name) {
 
 }  // namespace
 
-CDiseqcControlBase::CDiseqcControlBase() {
+CDiseqcControlBase::CDiseqcControlBase(ObjectLock& lock) : objectLock(lock) {
     ResolveDataPath(iniPath, MAX_PATH, kPositionFile);
     LoadPositions();  // a file that can't be read now is tried again by the next operation
 }
@@ -112,20 +85,20 @@ HRESULT CDiseqcControlBase::DriveTo(LONG number) {
     return PositionerCommand(POSITIONER_GOTO, static_cast<BYTE>(number), 0);
 }
 
-HRESULT STDMETHODCALLTYPE CDiseqcControlBase::SendDiseqcMessage(const BYTE*, ULONG, ULONG, ULONG) {
+HRESULT STDMETHODCALLTYPE CDiseqcControlBase::SendDiseqcMessage(const BYTE*, ULONG, ULONG,
+                                                                ULONG) noexcept {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE CDiseqcControlBase::PositionerCommand(ULONG, BYTE, BYTE) {
+HRESULT STDMETHODCALLTYPE CDiseqcControlBase::PositionerCommand(ULONG, BYTE, BYTE) noexcept {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetCapability(LONG*) { return E_NOTIMPL; }
+HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetCapability(LONG*) noexcept { return E_NOTIMPL; }
 
-HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionCount(LONG* count) {
-    if (!count) return E_INVALIDARG;
-    ListGuard guard(listLock);
-    return GuardCom([&] {
+HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionCount(LONG* count) noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
+        if (!count) return E_INVALIDARG;
         LoadPositions();  // unreadable for now: the list as last read
         *count = static_cast<LONG>(positions.size());
         return S_OK;
@@ -133,10 +106,9 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionCount(LONG* count) {
 }
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionName(ULONG index, char* buffer,
-                                                              ULONG size) {
-    if (!buffer) return E_INVALIDARG;
-    ListGuard guard(listLock);
-    return GuardCom([&] {
+                                                              ULONG size) noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
+        if (!buffer) return E_INVALIDARG;
         LoadPositions();
         if (index >= positions.size()) return E_OUTOFMEMORY;
         const char* text = positions[index].name;
@@ -151,10 +123,10 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionName(ULONG index, char*
     });
 }
 
-HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GotoPositionByName(const char* positionName) {
-    if (!positionName) return E_INVALIDARG;
-    ListGuard guard(listLock);
-    return GuardCom([&] {
+HRESULT STDMETHODCALLTYPE
+CDiseqcControlBase::GotoPositionByName(const char* positionName) noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
+        if (!positionName) return E_INVALIDARG;
         LoadPositions();
         const MotorPosition* record = FindByName(positionName);
         if (!record) return E_FAIL;
@@ -162,9 +134,8 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GotoPositionByName(const char* pos
     });
 }
 
-HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GotoPosition(LONG number) {
-    ListGuard guard(listLock);
-    return GuardCom([&] {
+HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GotoPosition(LONG number) noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
         LoadPositions();
         for (const MotorPosition& record : positions) {
             if (record.number == number) return DriveTo(number);
@@ -173,10 +144,10 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GotoPosition(LONG number) {
     });
 }
 
-HRESULT STDMETHODCALLTYPE CDiseqcControlBase::FindPosition(const char* positionName, LONG* number) {
-    if (!positionName || !number) return E_INVALIDARG;
-    ListGuard guard(listLock);
-    return GuardCom([&] {
+HRESULT STDMETHODCALLTYPE CDiseqcControlBase::FindPosition(const char* positionName,
+                                                           LONG* number) noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
+        if (!positionName || !number) return E_INVALIDARG;
         LoadPositions();
         const MotorPosition* record = FindByName(positionName);
         *number = record ? record->number : 0;
@@ -184,14 +155,13 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::FindPosition(const char* positionN
     });
 }
 
-HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* positionName) {
-    if (!positionName) return E_INVALIDARG;
-    // A line break would split the entry's line and damage the file.
-    if (strpbrk(positionName, "\r\n")) return E_INVALIDARG;
-    if (StartsWithDroppedBlank(positionName)) return E_INVALIDARG;
-    if (strlen(positionName) >= kPositionNameSize) return E_INVALIDARG;
-    ListGuard guard(listLock);
-    return GuardCom([&] {
+HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* positionName) noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
+        if (!positionName) return E_INVALIDARG;
+        // A line break would split the entry's line and damage the file.
+        if (strpbrk(positionName, "\r\n")) return E_INVALIDARG;
+        if (StartsWithDroppedBlank(positionName)) return E_INVALIDARG;
+        if (strlen(positionName) >= kPositionNameSize) return E_INVALIDARG;
         if (iniPath[0] == '\0') return StoreUnderLock(positionName);  // in memory only
         // Key and number are chosen over the file as it is, and no other
         // store comes between that choice and the write.

@@ -2,6 +2,7 @@
 // azimuth positioner and goes out on the bus path of raw messages. Every
 // command that went out tells the dish memory where the dish now stands.
 #include "CSatTunerPlugin.h"
+#include "ComResult.h"
 
 namespace sattuner {
 
@@ -33,30 +34,32 @@ constexpr PositionerMessage kCommands[] = {
 }  // namespace
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::PositionerCommand(ULONG command, BYTE param1,
-                                                             BYTE param2) {
-    if (command >= sizeof kCommands / sizeof kCommands[0]) return E_FAIL;
-    const PositionerMessage& entry = kCommands[command];
-    BYTE message[5] = {kFraming, kPositioner, entry.command};
-    ULONG length = 3;
-    switch (entry.data) {
-        case Data::None:
-            break;
-        case Data::NegatedFirst:  // steps are sent as a negative byte
-            message[length++] = static_cast<BYTE>(0x100 - param1);
-            break;
-        case Data::First:
-            message[length++] = param1;
-            break;
-        case Data::Both:
-            message[length++] = param1;
-            message[length++] = param2;
-            break;
-    }
-    // Not the host's SendDiseqcMessage: that one forgets the switch, and a
-    // positioner message leaves the switch alone.
-    const HRESULT hr = SendMessageBytes(message, length);
-    if (SUCCEEDED(hr)) NoteDishCommand(command, param1);
-    return hr;
+                                                             BYTE param2) noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
+        if (command >= sizeof kCommands / sizeof kCommands[0]) return E_FAIL;
+        const PositionerMessage& entry = kCommands[command];
+        BYTE message[5] = {kFraming, kPositioner, entry.command};
+        ULONG length = 3;
+        switch (entry.data) {
+            case Data::None:
+                break;
+            case Data::NegatedFirst:  // steps are sent as a negative byte
+                message[length++] = static_cast<BYTE>(0x100 - param1);
+                break;
+            case Data::First:
+                message[length++] = param1;
+                break;
+            case Data::Both:
+                message[length++] = param1;
+                message[length++] = param2;
+                break;
+        }
+        // Not the host's SendDiseqcMessage: that one forgets the switch, and
+        // a positioner message leaves the switch alone.
+        const HRESULT hr = SendMessageBytes(message, length);
+        if (SUCCEEDED(hr)) NoteDishCommand(command, param1);
+        return hr;
+    });
 }
 
 void CSatTunerPlugin::NoteDishCommand(ULONG command, BYTE position) {
@@ -76,7 +79,8 @@ void CSatTunerPlugin::NoteDishCommand(ULONG command, BYTE position) {
     }
 }
 
-HRESULT STDMETHODCALLTYPE CSatTunerPlugin::GetCapability(LONG* capability) {
+// Touches no state of the object, so it takes no lock.
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::GetCapability(LONG* capability) noexcept {
     if (!capability) return E_POINTER;
     *capability = 1;
     return S_OK;

@@ -12,7 +12,7 @@
 #include "SatTunerPlugin.h"
 #include "TestDataFolder.h"
 
-extern "C" HRESULT WINAPI CreateBDAPlugin(const GUID* classId, IBDAPlugin** object);
+extern "C" HRESULT WINAPI CreateBDAPlugin(const GUID* classId, IBDAPlugin** object) noexcept;
 
 namespace {
 

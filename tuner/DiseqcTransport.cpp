@@ -3,19 +3,22 @@
 #include <cstring>
 
 #include "CSatTunerPlugin.h"
+#include "ComResult.h"
 
 namespace sattuner {
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SendDiseqcMessage(const BYTE* bytes, ULONG length, ULONG,
-                                                             ULONG) {
-    const HRESULT hr = SendMessageBytes(bytes, length);
-    if (SUCCEEDED(hr)) {
-        // The host's own message may have turned the dish or the switch: the
-        // next tune sends both again.
-        dishState = DishState::Unknown;
-        switchInPlace = false;
-    }
-    return hr;
+                                                             ULONG) noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const HRESULT hr = SendMessageBytes(bytes, length);
+        if (SUCCEEDED(hr)) {
+            // The host's own message may have turned the dish or the switch:
+            // the next tune sends both again.
+            dishState = DishState::Unknown;
+            switchInPlace = false;
+        }
+        return hr;
+    });
 }
 
 HRESULT CSatTunerPlugin::SendMessageBytes(const BYTE* bytes, ULONG length) {
@@ -23,8 +26,7 @@ HRESULT CSatTunerPlugin::SendMessageBytes(const BYTE* bytes, ULONG length) {
     // The block holds no more; a longer message would overwrite its length
     // and command.
     if (length > TUNEREXT_MESSAGE_MAX) return E_INVALIDARG;
-    HRESULT linked = S_OK;
-    if (!EnsureTunerLink(linked)) return linked;
+    if (const auto answer = LinkOrAnswer()) return *answer;
 
     TunerExtBlock block = {};
     block.messageLength = static_cast<BYTE>(length);

@@ -3,13 +3,11 @@
 #include <cstring>
 
 #include "CSatTunerPlugin.h"
+#include "ComResult.h"
 
 namespace sattuner {
 
 namespace {
-
-constexpr LONG kPolarisationLinearH = 1;    // BDA_POLARISATION_LINEAR_H
-constexpr LONG kPolarisationCircularL = 3;  // BDA_POLARISATION_CIRCULAR_L
 
 // Committed-switch byte as the DiSEqC standard reads it: high nibble set,
 // bits 2-3 the port, bit 1 horizontal (or left-hand circular), bit 0 high
@@ -17,7 +15,7 @@ constexpr LONG kPolarisationCircularL = 3;  // BDA_POLARISATION_CIRCULAR_L
 BYTE CommittedSwitchByte(ULONG port, LONG polarisation, bool highBand) {
     if (port > 3) return 0xF0;
     BYTE result = static_cast<BYTE>(0xF0 | (port << 2));
-    if (polarisation == kPolarisationLinearH || polarisation == kPolarisationCircularL) {
+    if (polarisation == BDA_POLARISATION_LINEAR_H || polarisation == BDA_POLARISATION_CIRCULAR_L) {
         result |= 0x02;
     }
     if (highBand) result |= 0x01;
@@ -26,17 +24,18 @@ BYTE CommittedSwitchByte(ULONG port, LONG polarisation, bool highBand) {
 
 }  // namespace
 
-HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetSwitch(ULONG switchType, ULONG value) {
-    const HRESULT hr = SelectSwitch(switchType, value, lastPolarisation, lastHighBand);
-    // The switch may now stand elsewhere than the last tune left it.
-    if (SUCCEEDED(hr)) switchInPlace = false;
-    return hr;
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetSwitch(ULONG switchType, ULONG value) noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const HRESULT hr = SelectSwitch(switchType, value, lastPolarisation, lastHighBand);
+        // The switch may now stand elsewhere than the last tune left it.
+        if (SUCCEEDED(hr)) switchInPlace = false;
+        return hr;
+    });
 }
 
 HRESULT CSatTunerPlugin::SelectSwitch(ULONG switchType, ULONG value, LONG polarisation,
                                       bool highBand) {
-    HRESULT linked = S_OK;
-    if (!EnsureTunerLink(linked)) return linked;
+    if (const auto answer = LinkOrAnswer()) return *answer;
     if (switchType > SWITCH_COMMITTED) return E_FAIL;
 
     TunerExtBlock block = {};
@@ -55,8 +54,7 @@ HRESULT CSatTunerPlugin::SelectSwitch(ULONG switchType, ULONG value, LONG polari
 }
 
 HRESULT CSatTunerPlugin::SendValueRequest(LONG value) {
-    HRESULT linked = S_OK;
-    if (!EnsureTunerLink(linked)) return linked;
+    if (const auto answer = LinkOrAnswer()) return *answer;
     TunerExtBlock block = {};
     block.command = TUNEREXT_CMD_VALUE;
     block.value = value;

@@ -8,36 +8,6 @@ using Microsoft::WRL::ComPtr;
 
 namespace sattuner {
 
-HRESULT FindPinOfDirection(IBaseFilter* filter, PIN_DIRECTION direction, LONG index, IPin** pin) {
-    if (!pin) return E_POINTER;
-    *pin = nullptr;
-    if (!filter) return E_POINTER;
-    ComPtr<IEnumPins> pins;
-    const HRESULT enumerated = filter->EnumPins(pins.GetAddressOf());
-    if (FAILED(enumerated)) return enumerated;
-    if (!pins) return E_FAIL;
-
-    for (;;) {
-        ComPtr<IPin> candidate;
-        // Anything but S_OK ends the list, a failing enumerator included.
-        if (pins->Next(1, candidate.GetAddressOf(), nullptr) != S_OK || !candidate) break;
-        // A pin that can't tell its direction matches none.
-        PIN_DIRECTION found = static_cast<PIN_DIRECTION>(3);
-        candidate->QueryDirection(&found);
-        if (found != direction) continue;
-        if (index == 0) {
-            *pin = candidate.Detach();
-            return S_OK;
-        }
-        --index;
-    }
-    return E_FAIL;
-}
-
-HRESULT FindInputPin(IBaseFilter* filter, LONG index, IPin** pin) {
-    return FindPinOfDirection(filter, PINDIR_INPUT, index, pin);
-}
-
 HRESULT CSatTunerPlugin::LinkTuner(IKsPropertySet** out) {
     if (!out) return E_POINTER;
     // Never linked without a graph: the host has not attached one yet, or
@@ -56,11 +26,11 @@ HRESULT CSatTunerPlugin::LinkTuner(IKsPropertySet** out) {
     return pin->QueryInterface(kIID_IKsPropertySet, reinterpret_cast<void**>(out));
 }
 
-bool CSatTunerPlugin::EnsureTunerLink(HRESULT& result) {
-    result = S_OK;
-    if (tunerProperties) return true;
-    result = LinkTuner(tunerProperties.GetAddressOf());
-    return SUCCEEDED(result) && tunerProperties;
+std::optional<HRESULT> CSatTunerPlugin::LinkOrAnswer() {
+    if (tunerProperties) return std::nullopt;
+    const HRESULT linked = LinkTuner(tunerProperties.GetAddressOf());
+    if (SUCCEEDED(linked) && tunerProperties) return std::nullopt;
+    return linked;  // a failure, or a success that gave no driver
 }
 
 }  // namespace sattuner

@@ -14,7 +14,6 @@ namespace sattuner {
 
 namespace {
 
-constexpr LONG kPolarisationLinearH = 1;  // BDA_POLARISATION_LINEAR_H
 // A universal LNB's switch point: carriers from here on need its high band.
 constexpr LONG kHighBandStart = 11700000;  // kHz
 
@@ -36,11 +35,11 @@ HRESULT CSatTunerPlugin::GetTuneProperty(ITuneProperties* properties, const char
         if (length > 0) MultiByteToWideChar(CP_ACP, 0, propertyName, -1, wide.data(), length);
         BSTR text = SysAllocString(wide.c_str());
         if (text) {
-            V_VT(&nameVariant) = VT_BSTR;
-            V_BSTR(&nameVariant) = text;
+            V_VT(nameVariant.Address()) = VT_BSTR;
+            V_BSTR(nameVariant.Address()) = text;
         } else {
-            V_VT(&nameVariant) = VT_ERROR;
-            V_ERROR(&nameVariant) = E_OUTOFMEMORY;
+            V_VT(nameVariant.Address()) = VT_ERROR;
+            V_ERROR(nameVariant.Address()) = E_OUTOFMEMORY;
         }
     }
 
@@ -51,20 +50,19 @@ HRESULT CSatTunerPlugin::GetTuneProperty(ITuneProperties* properties, const char
     if (!property) return E_POINTER;
 
     VariantHolder result;
-    const HRESULT read = property->get_Value(&result);
+    const HRESULT read = property->get_Value(result.Address());
     if (FAILED(read)) return read;
     // Only a 32-bit integer is taken; anything else leaves the preset.
-    if (V_VT(&result) == VT_I4) *value = V_I4(&result);
+    if (V_VT(result.Address()) == VT_I4) *value = V_I4(result.Address());
     return read;
 }
 
 HRESULT CSatTunerPlugin::FinishTune(LONG, LONG, LONG, LONG, LONG) { return S_OK; }
 
-HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) {
-    return GuardCom([&]() -> HRESULT {
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (IsBadReadPtr(request, 4)) return E_POINTER;
-        HRESULT linked = S_OK;
-        if (!EnsureTunerLink(linked)) return linked;
+        if (const auto answer = LinkOrAnswer()) return *answer;
 
         ComPtr<ILocator> locator;
         RETURN_IF_FAILED(request->get_Locator(locator.GetAddressOf()));
@@ -81,7 +79,7 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) {
         locator->get_SymbolRate(&symbolRate);
         Polarisation polarisation = BDA_POLARISATION_NOT_SET;
         satelliteLocator->get_SignalPolarisation(&polarisation);
-        const LONG polarisationFlag = polarisation != kPolarisationLinearH ? 1 : 0;
+        const LONG polarisationFlag = polarisation != BDA_POLARISATION_LINEAR_H ? 1 : 0;
 
         ComPtr<IComponents> components;
         request->get_Components(components.GetAddressOf());
@@ -90,8 +88,8 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) {
         if (FAILED(components->get_Count(&count)) || count < 1) return E_INVALIDARG;
 
         VariantHolder index;
-        V_VT(&index) = VT_I4;
-        V_I4(&index) = 0;
+        V_VT(index.Address()) = VT_I4;
+        V_I4(index.Address()) = 0;
         ComPtr<IComponent> component;
         RETURN_IF_FAILED(components->get_Item(index.get(), component.GetAddressOf()));
         ComPtr<ITuneProperties> properties;

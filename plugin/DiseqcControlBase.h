@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "ObjectLock.h"
 #include "SatTunerPlugin.h"
 #include "SharedIniFile.h"
 
@@ -20,41 +21,28 @@ struct MotorPosition {
     char name[kPositionNameSize];  // ANSI, NUL-terminated, at most 259 characters
 };
 
-// One lock per object, which the thread holding it may take again.
-class ObjectLock {
-public:
-    ObjectLock() { InitializeCriticalSection(&section_); }
-    ~ObjectLock() { DeleteCriticalSection(&section_); }
-    ObjectLock(const ObjectLock&) = delete;
-    ObjectLock& operator=(const ObjectLock&) = delete;
-
-    void Enter() { EnterCriticalSection(&section_); }
-    void Leave() { LeaveCriticalSection(&section_); }
-
-private:
-    CRITICAL_SECTION section_ = {};
-};
-
 class CDiseqcControlBase : public IDiseqcControl {
 public:
-    CDiseqcControlBase();
+    // lock: the object's one lock, which the host-facing half holds.
+    explicit CDiseqcControlBase(ObjectLock& lock);
     CDiseqcControlBase(const CDiseqcControlBase&) = delete;
     CDiseqcControlBase& operator=(const CDiseqcControlBase&) = delete;
 
     // Defaults until the concrete object supplies the driver path.
-    HRESULT STDMETHODCALLTYPE SendDiseqcMessage(const BYTE*, ULONG, ULONG, ULONG) override;
-    HRESULT STDMETHODCALLTYPE PositionerCommand(ULONG, BYTE, BYTE) override;
-    HRESULT STDMETHODCALLTYPE GetCapability(LONG*) override;
+    HRESULT STDMETHODCALLTYPE SendDiseqcMessage(const BYTE*, ULONG, ULONG, ULONG) noexcept override;
+    HRESULT STDMETHODCALLTYPE PositionerCommand(ULONG, BYTE, BYTE) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetCapability(LONG*) noexcept override;
 
     // The named position store.
-    HRESULT STDMETHODCALLTYPE GetPositionCount(LONG* count) override;
-    HRESULT STDMETHODCALLTYPE GetPositionName(ULONG index, char* buffer, ULONG size) override;
-    HRESULT STDMETHODCALLTYPE GotoPositionByName(const char* positionName) override;
-    HRESULT STDMETHODCALLTYPE GotoPosition(LONG number) override;
-    HRESULT STDMETHODCALLTYPE FindPosition(const char* positionName, LONG* number) override;
-    HRESULT STDMETHODCALLTYPE StorePosition(const char* positionName) override;
+    HRESULT STDMETHODCALLTYPE GetPositionCount(LONG* count) noexcept override;
+    HRESULT STDMETHODCALLTYPE GetPositionName(ULONG index, char* buffer,
+                                              ULONG size) noexcept override;
+    HRESULT STDMETHODCALLTYPE GotoPositionByName(const char* positionName) noexcept override;
+    HRESULT STDMETHODCALLTYPE GotoPosition(LONG number) noexcept override;
+    HRESULT STDMETHODCALLTYPE FindPosition(const char* positionName,
+                                           LONG* number) noexcept override;
+    HRESULT STDMETHODCALLTYPE StorePosition(const char* positionName) noexcept override;
 
-    // Declared here so it takes the slot after SetSwitch.
     virtual ~CDiseqcControlBase() = default;
 
 protected:
@@ -74,8 +62,10 @@ private:
 
     FileStamp loadedStamp;  // the file as positions holds it
     LONG fileCount = 0;     // its key "0", which may count more than were read
-    // Host threads may share one object, and any operation may load the list anew.
-    ObjectLock listLock;
+protected:
+    // The object's one lock (the host-facing half holds it): host threads may
+    // share one object, and any position operation may load the list anew.
+    ObjectLock& objectLock;
 };
 
 }  // namespace sattuner

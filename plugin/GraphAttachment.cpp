@@ -1,0 +1,29 @@
+// The host's filter graph, attached and detached. The driver link is made
+// in it later, by the first operation that needs the driver.
+#include "CSatTunerPlugin.h"
+#include "ComResult.h"
+
+namespace sattuner {
+
+// Answers E_NOTIMPL although the graph is now held: hosts expect that code.
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetFilterGraph(IFilterGraph* graph, LONG) noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
+        if (!graph) return E_POINTER;
+        Microsoft::WRL::ComPtr<IFilterGraph> incoming(graph);  // taken before the old one goes
+        filterGraph.Reset();
+        filterGraph.Swap(incoming);
+        return E_NOTIMPL;
+    });
+}
+
+// Under the lock: a driver call under way on another thread ends before the
+// link it uses is let go.
+HRESULT STDMETHODCALLTYPE CSatTunerPlugin::ReleaseFilterGraph() noexcept {
+    return GuardComLocked(objectLock, [&]() -> HRESULT {
+        tunerProperties.Reset();
+        filterGraph.Reset();
+        return E_NOTIMPL;
+    });
+}
+
+}  // namespace sattuner
