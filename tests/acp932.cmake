@@ -9,13 +9,20 @@ include_guard(GLOBAL)
 
 find_program(SATTUNER_LOCALEDEF localedef REQUIRED)
 set(SATTUNER_ACP932_LOCPATH ${CMAKE_BINARY_DIR}/locale)
-add_custom_command(
-    OUTPUT ${SATTUNER_ACP932_LOCPATH}/ja_JP.UTF-8/LC_CTYPE
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${SATTUNER_ACP932_LOCPATH}
-    COMMAND ${SATTUNER_LOCALEDEF} -i ja_JP -f UTF-8 ${SATTUNER_ACP932_LOCPATH}/ja_JP.UTF-8
-    COMMENT "Making the ja_JP.UTF-8 locale for the code page 932 runs"
-    VERBATIM)
-add_custom_target(acp932_locale ALL DEPENDS ${SATTUNER_ACP932_LOCPATH}/ja_JP.UTF-8/LC_CTYPE)
+
+# sattuner_make_locale(TARGET LOCALE PURPOSE) builds LOCALE (e.g. ja_JP) as
+# LOCALE.UTF-8 under the build's own LOCPATH, as target TARGET.
+function(sattuner_make_locale target locale purpose)
+    set(made ${SATTUNER_ACP932_LOCPATH}/${locale}.UTF-8/LC_CTYPE)
+    add_custom_command(
+        OUTPUT ${made}
+        COMMAND ${CMAKE_COMMAND} -E make_directory ${SATTUNER_ACP932_LOCPATH}
+        COMMAND ${SATTUNER_LOCALEDEF} -i ${locale} -f UTF-8 ${SATTUNER_ACP932_LOCPATH}/${locale}.UTF-8
+        COMMENT "Making the ${locale}.UTF-8 locale for the ${purpose} runs"
+        VERBATIM)
+    add_custom_target(${target} ALL DEPENDS ${made})
+endfunction()
+sattuner_make_locale(acp932_locale ja_JP "code page 932")
 
 # The ENVIRONMENT entries that put a Wine program under ACP 932, for tests
 # registered by hand; add a dependency on acp932_locale to such a program.
@@ -35,19 +42,12 @@ endfunction()
 
 # The same for UTF-8 as the ANSI code page (65001): Wine gives it to a
 # locale that has no ANSI code page of its own, such as hi_IN.
-set(SATTUNER_ACP65001_LOCPATH ${CMAKE_BINARY_DIR}/locale)
-add_custom_command(
-    OUTPUT ${SATTUNER_ACP65001_LOCPATH}/hi_IN.UTF-8/LC_CTYPE
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${SATTUNER_ACP65001_LOCPATH}
-    COMMAND ${SATTUNER_LOCALEDEF} -i hi_IN -f UTF-8 ${SATTUNER_ACP65001_LOCPATH}/hi_IN.UTF-8
-    COMMENT "Making the hi_IN.UTF-8 locale for the UTF-8 code page runs"
-    VERBATIM)
-add_custom_target(acp65001_locale ALL DEPENDS ${SATTUNER_ACP65001_LOCPATH}/hi_IN.UTF-8/LC_CTYPE)
+sattuner_make_locale(acp65001_locale hi_IN "UTF-8 code page")
 
 # sattuner_add_acp65001_test(TARGET) registers "<TARGET>_acp65001".
 function(sattuner_add_acp65001_test target)
     add_test(NAME ${target}_acp65001 COMMAND ${target})
     set_tests_properties(${target}_acp65001 PROPERTIES ENVIRONMENT
-        "LC_ALL=hi_IN.UTF-8;LOCPATH=${SATTUNER_ACP65001_LOCPATH};SATTUNER_EXPECT_ACP=65001")
+        "LC_ALL=hi_IN.UTF-8;LOCPATH=${SATTUNER_ACP932_LOCPATH};SATTUNER_EXPECT_ACP=65001")
     add_dependencies(${target} acp65001_locale)
 endfunction()

@@ -31,8 +31,8 @@ struct EntryPoint {
 };
 
 const EntryPoint kEntryPoints[] = {
-    {"RegisterPlugin", [](IBDAPlugin* p, IDiseqcControl*, auto&) { return p->RegisterPlugin(); }},
-    {"put_Name", [](IBDAPlugin* p, IDiseqcControl*, auto&) { return p->put_Name(L"Roof dish"); }},
+    {"put_Name", [](IBDAPlugin* p, IDiseqcControl*,
+                    auto&) { return p->put_Name(L"The roof dish, pointed south-east"); }},
     {"Tune",
      [](IBDAPlugin* p, IDiseqcControl*, sim::HostTuneRequest& r) { return p->Tune(&r.request); }},
     {"SendDiseqcMessage",

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
-#include <stdexcept>
 
 namespace hooks {
 
@@ -14,10 +13,14 @@ std::atomic<long> liveBlocks{0};
 std::atomic<long> allowedAllocations{-1};
 std::atomic<Fault> fault{Fault::BadAlloc};
 
+// Thrown for Fault::OtherException; it allocates nothing itself, since the
+// allocation it stands for has just failed.
+struct InjectedFault {};
+
 void* Allocate(std::size_t size) {
     const long allowed = allowedAllocations.load();
     if (allowed == 0) {
-        if (fault.load() == Fault::OtherException) throw std::runtime_error("injected fault");
+        if (fault.load() == Fault::OtherException) throw InjectedFault{};
         throw std::bad_alloc();
     }
     if (allowed > 0) allowedAllocations.store(allowed - 1);
