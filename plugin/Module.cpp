@@ -2,6 +2,8 @@
 // creates plug-in objects through these two exports only.
 #include "Module.h"
 
+#include <new>
+
 #include "CSatTunerPlugin.h"
 #include "ComResult.h"
 #include "InterfaceIds.h"
@@ -37,8 +39,9 @@ extern "C" HRESULT WINAPI CreateBDAPlugin(const GUID* classId, IBDAPlugin** obje
             *object = nullptr;
             return E_NOINTERFACE;
         }
-        // A failed allocation (E_OUTOFMEMORY) leaves the host's pointer as it was.
-        IBDAPlugin* identity = new CSatTunerPlugin();
+        // A failed allocation leaves the host's pointer as it was.
+        IBDAPlugin* identity = new (std::nothrow) CSatTunerPlugin();
+        if (!identity) return E_OUTOFMEMORY;
         identity->AddRef();
         const HRESULT hr =
             identity->QueryInterface(sattuner::kIID_IUnknown, reinterpret_cast<void**>(object));

@@ -48,11 +48,17 @@ public:
         startup.hStdOutput = write;
         startup.hStdError = write;
         std::string command = "\"" + sim::ProgramFolder() + "plugin_child.exe\" " + arguments;
-        PROCESS_INFORMATION started = {};
-        if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                           &startup, &started)) {
-            process_ = started.hProcess;
-            CloseHandle(started.hThread);
+        // Wine's process start can fail now and then on a loaded machine
+        // (the last one was just ended): a few more tries, then the error.
+        for (int attempt = 0; attempt < 5 && !process_; ++attempt) {
+            PROCESS_INFORMATION started = {};
+            if (CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                               &startup, &started)) {
+                process_ = started.hProcess;
+                CloseHandle(started.hThread);
+            } else {
+                startError_ = GetLastError();
+            }
         }
         CloseHandle(write);
     }
@@ -64,6 +70,7 @@ public:
     Child& operator=(const Child&) = delete;
 
     bool Started() const { return process_ != nullptr; }
+    DWORD StartError() const { return startError_; }
 
     // The next line it said; "" once it is gone and all it said was read.
     std::string Line() {
@@ -106,6 +113,7 @@ public:
 private:
     HANDLE process_ = nullptr;
     HANDLE read_ = nullptr;
+    DWORD startError_ = ERROR_SUCCESS;
     std::string pending_;
 };
 
@@ -253,7 +261,7 @@ TEST(SharedFiles, AStoreEndedAtAnyMomentLeavesEveryReturnedStoreInTheFile) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         Child child("store " + std::to_string(next));
-        ASSERT_TRUE(child.Started());
+        ASSERT_TRUE(child.Started()) << "error " << child.StartError();
         ASSERT_EQ(child.Line(), "ready");
         ASSERT_FALSE(child.RunFor(random() % (kLatestMoment + 1)));
         child.End();
@@ -320,7 +328,7 @@ TEST(SharedFiles, ARegistrationEndedAtAnyMomentLeavesPluginsIniWhole) {
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         Child child(arguments);
-        ASSERT_TRUE(child.Started());
+        ASSERT_TRUE(child.Started()) << "error " << child.StartError();
         ASSERT_EQ(child.Line(), "ready");
         ASSERT_FALSE(child.RunFor(random() % (kLatestMoment + 1)));
         child.End();
