@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "DiseqcDecoder.h"
+#include "HostContract.h"
 #include "HostTuneRequest.h"
 #include "ResultNames.h"
 #include "TextFormat.h"
@@ -65,8 +66,8 @@ std::string ReadFile(const std::string& path, bool& exists) {
 
 // The blocks the plug-in sends for a switch selection, as a host that
 // resends it on every zap would have them sent.
-bool SwitchBlock(const TuneValues& tune, TunerExtBlock& block) {
-    block = TunerExtBlock();
+bool SwitchBlock(const TuneValues& tune, sim::DriverBlock& block) {
+    block = sim::DriverBlock();
     const ULONG type = static_cast<ULONG>(tune.switchType);
     const ULONG value = static_cast<ULONG>(tune.lnbIndex);
     if (type > 3) return false;
@@ -76,27 +77,27 @@ bool SwitchBlock(const TuneValues& tune, TunerExtBlock& block) {
         const BYTE message[] = {0xE0, 0x10, 0x38, data};
         memcpy(block.message, message, sizeof message);
         block.messageLength = sizeof message;
-        block.command = TUNEREXT_CMD_DISEQC;
+        block.command = contract::kCommandDiseqc;
     } else {
-        block.command = TUNEREXT_CMD_SWITCH;
+        block.command = contract::kCommandSwitch;
         block.selector1 = type == 1 ? static_cast<BYTE>(value) : 0;
         block.selector2 = type == 2 ? static_cast<BYTE>(value) : 2;
     }
     return true;
 }
 
-TunerExtBlock GotoBlock(LONG slot) {
-    TunerExtBlock block = {};
+sim::DriverBlock GotoBlock(LONG slot) {
+    sim::DriverBlock block = {};
     const BYTE message[] = {0xE0, 0x31, 0x6B, static_cast<BYTE>(slot)};
     memcpy(block.message, message, sizeof message);
     block.messageLength = sizeof message;
-    block.command = TUNEREXT_CMD_DISEQC;
+    block.command = contract::kCommandDiseqc;
     return block;
 }
 
-TunerExtBlock ValueBlock(LONG value) {
-    TunerExtBlock block = {};
-    block.command = TUNEREXT_CMD_VALUE;
+sim::DriverBlock ValueBlock(LONG value) {
+    sim::DriverBlock block = {};
+    block.command = contract::kCommandValue;
     block.value = value;
     return block;
 }
@@ -172,7 +173,7 @@ HostSession::~HostSession() {
     graphs_.clear();
 }
 
-void HostSession::OnBlock(void* context, const TunerExtBlock& block) {
+void HostSession::OnBlock(void* context, const sim::DriverBlock& block) {
     auto* session = static_cast<HostSession*>(context);
     session->pending_.push_back(session->dish_.Accept(block));
 }
@@ -198,7 +199,7 @@ bool HostSession::Start() {
     const HRESULT created = library_->Create()(&ids[0], plugin_.GetAddressOf());
     transcript_.Call("CreateBDAPlugin", created);
     if (FAILED(created) || !plugin_) return false;
-    plugin_->QueryInterface(IID_IDiseqcControl, reinterpret_cast<void**>(diseqc_.GetAddressOf()));
+    plugin_->QueryInterface(contract::kIID_IDiseqcControl, reinterpret_cast<void**>(diseqc_.GetAddressOf()));
     transcript_.Note(diseqc_ ? "QueryInterface IDiseqcControl -> S_OK"
                              : "QueryInterface IDiseqcControl -> no interface");
     if (!diseqc_) return false;
@@ -231,8 +232,9 @@ bool HostSession::Attach(GraphKind kind) {
         for (const auto& failure : driverFailures_) {
             filter.Driver().SetResult(failure.first, failure.second);
         }
-        const HRESULT added = graph->AddFilter(&filter, SATTUNER_FILTER_NAME_W);
-        transcript_.Call("IFilterGraph::AddFilter \"" SATTUNER_FILTER_NAME_A "\"", added);
+        const HRESULT added = graph->AddFilter(&filter, contract::kTunerFilterName);
+        transcript_.Call(std::string("IFilterGraph::AddFilter \"") + contract::kTunerFilterNameAnsi + "\"",
+                         added);
         what = kind == GraphKind::WithTuner ? "a graph with the tuner filter"
                                             : "a graph whose tuner pin has no driver";
     }
@@ -266,7 +268,7 @@ void HostSession::ReportDriver(std::vector<BlockReport>* reports, bool mirror) {
                 report.time = report.answer.busStart;
                 report.where = Where(report.answer);
                 if (mirror) {
-                    resending_.Accept(*reinterpret_cast<const TunerExtBlock*>(report.bytes.data()));
+                    resending_.Accept(sim::DriverBlock::Decode(report.bytes));
                 }
             } else {
                 report.time = dish_.Now();
@@ -573,19 +575,19 @@ void HostSession::PlayResending(const Step& step, const std::vector<BlockReport>
             reachedDriver = true;
         }
     }
-    std::vector<TunerExtBlock> blocks;
+    std::vector<sim::DriverBlock> blocks;
     if (reachedDriver) {
         blocks.push_back(ValueBlock(1));
-        TunerExtBlock selection;
+        sim::DriverBlock selection;
         if (SwitchBlock(step.tune, selection)) blocks.push_back(selection);
         if (step.tune.motorPosition > 0) blocks.push_back(GotoBlock(step.tune.motorPosition));
     } else {
         for (const BlockReport& report : reports) {
             if (!report.accepted) continue;
-            blocks.push_back(*reinterpret_cast<const TunerExtBlock*>(report.bytes.data()));
+            blocks.push_back(sim::DriverBlock::Decode(report.bytes));
         }
     }
-    for (const TunerExtBlock& block : blocks) Count(cost, resending_.Accept(block));
+    for (const sim::DriverBlock& block : blocks) Count(cost, resending_.Accept(block));
 }
 
 void HostSession::PrintFile(const std::string& title, const std::string& relative) {

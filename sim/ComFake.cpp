@@ -1,11 +1,10 @@
 #include "ComFake.h"
 
+#include "HostContract.h"
+
 namespace sim {
 
 namespace {
-
-constexpr GUID kIID_IUnknown = {
-    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
 
 volatile LONG releaseClock = 0;
 
@@ -90,9 +89,9 @@ HRESULT FakeObject::QueryTable(REFIID iid, void** result,
     SIM_ENTER("QueryInterface");
     if (SIM_NULL_OUT()) return S_OK;
     for (const auto& entry : table) {
-        if (IsEqualGUID(iid, *entry.first) || IsEqualGUID(iid, kIID_IUnknown)) {
+        if (IsEqualGUID(iid, *entry.first) || IsEqualGUID(iid, contract::kIID_IUnknown)) {
             // IUnknown answers with the first interface: the identity.
-            *result = IsEqualGUID(iid, kIID_IUnknown) ? table.begin()->second : entry.second;
+            *result = IsEqualGUID(iid, contract::kIID_IUnknown) ? table.begin()->second : entry.second;
             DoAddRef();
             return S_OK;
         }

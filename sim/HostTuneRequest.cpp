@@ -8,10 +8,6 @@ namespace sim {
 
 namespace {
 
-// The DVB-S locator's identifier, spelled out as the plug-in knows it.
-constexpr GUID kIID_IDVBSLocator = {
-    0x3D7C353C, 0x0D04, 0x45F1, {0xA7, 0x42, 0xF9, 0x7C, 0xC1, 0x18, 0x8D, 0xC8}};
-
 std::string Narrow(BSTR text) {
     if (!text) return std::string();
     const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -38,7 +34,7 @@ SimTuneProperty::SimTuneProperty(std::string name, const VARIANT& value)
 SimTuneProperty::~SimTuneProperty() { VariantClear(&value_); }
 
 HRESULT STDMETHODCALLTYPE SimTuneProperty::QueryInterface(REFIID iid, void** result) {
-    return QueryTable(iid, result, {{&__uuidof(IUnknown), static_cast<ITuneProperty*>(this)}});
+    return QueryTable(iid, result, {{&__uuidof(IUnknown), static_cast<contract::HostTuneProperty*>(this)}});
 }
 
 HRESULT STDMETHODCALLTYPE SimTuneProperty::get_Value(VARIANT* value) {
@@ -67,7 +63,8 @@ HRESULT STDMETHODCALLTYPE SimPropertyComponent::QueryInterface(REFIID iid, void*
     return QueryTable(iid, result,
                       {{&__uuidof(IComponent), component},
                        {&__uuidof(IDispatch), component},
-                       {&IID_ITuneProperties, static_cast<ITuneProperties*>(this)}});
+                       {&contract::kIID_ITuneProperties,
+                        static_cast<contract::HostTuneProperties*>(this)}});
 }
 
 HRESULT STDMETHODCALLTYPE SimPropertyComponent::get_Type(IComponentType**) {
@@ -107,8 +104,8 @@ HRESULT STDMETHODCALLTYPE SimPropertyComponent::Clone(IComponent**) {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SimPropertyComponent::get_Property(VARIANT name,
-                                                             ITuneProperty** property) {
+HRESULT STDMETHODCALLTYPE SimPropertyComponent::get_Property(
+    VARIANT name, contract::HostTuneProperty** property) {
     SIM_ENTER("get_Property");
     if (!property) return E_POINTER;
     *property = nullptr;
@@ -153,11 +150,11 @@ void SimPropertyComponent::Remove(const std::string& name) {
 
 void SimPropertyComponent::SetTuneValues(LONG lowFrequency, LONG highFrequency, LONG switchType,
                                          LONG lnbIndex, LONG motorPosition) {
-    SetInt(SATTUNER_PROP_LNB_LOW_FREQUENCY, lowFrequency);
-    SetInt(SATTUNER_PROP_LNB_HIGH_FREQUENCY, highFrequency);
-    SetInt(SATTUNER_PROP_LNB_SWITCH_TYPE, switchType);
-    SetInt(SATTUNER_PROP_LNB_INDEX, lnbIndex);
-    SetInt(SATTUNER_PROP_MOTOR_POSITION, motorPosition);
+    SetInt(contract::kLnbLowFrequency, lowFrequency);
+    SetInt(contract::kLnbHighFrequency, highFrequency);
+    SetInt(contract::kLnbSwitchType, switchType);
+    SetInt(contract::kLnbIndex, lnbIndex);
+    SetInt(contract::kMotorPosition, motorPosition);
 }
 
 LONG SimPropertyComponent::OutstandingReferences() const {
@@ -194,7 +191,7 @@ HRESULT STDMETHODCALLTYPE SimLocator::QueryInterface(REFIID iid, void** result) 
                       {{&__uuidof(ILocator), locator},
                        {&__uuidof(IDispatch), locator},
                        {&__uuidof(IDigitalLocator), static_cast<IDigitalLocator*>(this)},
-                       {&kIID_IDVBSLocator, satellite}});
+                       {&contract::kIID_IDVBSLocator, satellite}});
 }
 
 HRESULT STDMETHODCALLTYPE SimLocator::get_CarrierFrequency(LONG* frequency) {

@@ -28,15 +28,15 @@ DriverCall BlockCall(DriverCall::Kind kind, REFGUID set, DWORD id, LPVOID instan
     call.sameBlock = instance != nullptr && instance == data;
     if (instance) {
         const BYTE* bytes = static_cast<const BYTE*>(instance);
-        call.block.assign(bytes, bytes + std::min<DWORD>(instanceSize, sizeof(TunerExtBlock)));
+        call.block.assign(bytes, bytes + std::min<size_t>(instanceSize, contract::kBlockSize));
     }
     return call;
 }
 
-// The one property the driver has: property 0 of KSPROPSETID_TunerExt.
+// The one property the driver has: property 0 of its vendor set.
 HRESULT CheckProperty(REFGUID set, DWORD id) {
-    if (!IsEqualGUID(set, KSPROPSETID_TunerExt)) return E_PROP_SET_UNSUPPORTED;
-    if (id != 0) return E_PROP_ID_UNSUPPORTED;
+    if (!IsEqualGUID(set, contract::kTunerExtSet)) return E_PROP_SET_UNSUPPORTED;
+    if (id != contract::kTunerExtProperty) return E_PROP_ID_UNSUPPORTED;
     return S_OK;
 }
 
@@ -75,7 +75,7 @@ HRESULT SimDriver::CheckGet(REFGUID set, DWORD id, LPVOID instance, DWORD instan
     const HRESULT property = CheckProperty(set, id);
     if (FAILED(property)) return property;
     if (!instance || !data) return E_POINTER;
-    if (instanceSize != sizeof(TunerExtBlock) || dataSize != sizeof(TunerExtBlock)) {
+    if (instanceSize != contract::kBlockSize || dataSize != contract::kBlockSize) {
         return E_INVALIDARG;
     }
     // The driver reads the request from the instance data and answers into
@@ -96,7 +96,7 @@ HRESULT STDMETHODCALLTYPE SimDriver::Get(REFGUID set, DWORD id, LPVOID instance,
     if (SUCCEEDED(result) && returned) *returned = dataSize;
     call.result = result;
 
-    void (*listener)(void*, const TunerExtBlock&) = nullptr;
+    void (*listener)(void*, const DriverBlock&) = nullptr;
     void* context = nullptr;
     {
         std::lock_guard<std::mutex> guard(callsLock_);
@@ -104,11 +104,7 @@ HRESULT STDMETHODCALLTYPE SimDriver::Get(REFGUID set, DWORD id, LPVOID instance,
         listener = listener_;
         context = listenerContext_;
     }
-    if (SUCCEEDED(result) && listener) {
-        TunerExtBlock block;
-        memcpy(&block, call.block.data(), sizeof block);
-        listener(context, block);
-    }
+    if (SUCCEEDED(result) && listener) listener(context, DriverBlock::Decode(call.block));
     return result;
 }
 
@@ -151,13 +147,11 @@ std::vector<DriverCall> SimDriver::Calls() const {
     return calls_;
 }
 
-std::vector<TunerExtBlock> SimDriver::SentBlocks() const {
-    std::vector<TunerExtBlock> blocks;
+std::vector<DriverBlock> SimDriver::SentBlocks() const {
+    std::vector<DriverBlock> blocks;
     for (const DriverCall& call : Calls()) {
         if (call.kind != DriverCall::Kind::Get || FAILED(call.result)) continue;
-        TunerExtBlock block;
-        memcpy(&block, call.block.data(), sizeof block);
-        blocks.push_back(block);
+        blocks.push_back(DriverBlock::Decode(call.block));
     }
     return blocks;
 }
@@ -175,7 +169,7 @@ void SimDriver::ClearCalls() {
     calls_.clear();
 }
 
-void SimDriver::SetListener(void (*listener)(void* context, const TunerExtBlock& block),
+void SimDriver::SetListener(void (*listener)(void* context, const DriverBlock& block),
                             void* context) {
     std::lock_guard<std::mutex> guard(callsLock_);
     listener_ = listener;

@@ -103,7 +103,7 @@ _data_path_bytes_popped_by:
 // The staged copies are only worth running if the right library sits beside
 // them: none, or the one whose calling convention the stage names.
 TEST(Staging, LibraryBesideTheProgramMatchesTheStage) {
-    const std::string library = sim::ProgramFolder() + "VersionInfo.dll";
+    const std::string library = sim::ProgramFolder() + contract::kVersionLibrary;
     if (Stage() == "nolibrary") {
         EXPECT_FALSE(Exists(library));
         return;
@@ -111,13 +111,14 @@ TEST(Staging, LibraryBesideTheProgramMatchesTheStage) {
     ASSERT_TRUE(Exists(library));
     HMODULE module = LoadLibraryA(library.c_str());
     ASSERT_NE(module, nullptr);
-    FARPROC function = GetProcAddress(module, "VI_GetStringValue");
+    FARPROC function = GetProcAddress(module, contract::kVersionFunction);
     EXPECT_NE(function, nullptr);
 #if defined(__i386__)
     if (function) {
         char answer[MAX_PATH] = {};
         EXPECT_EQ(
-            data_path_bytes_popped_by(function, "VersionInfo", "AppDataPath", answer, MAX_PATH),
+            data_path_bytes_popped_by(function, contract::kVersionSection, contract::kVersionKey, answer,
+                                      MAX_PATH),
             Stage() == "stdcall" ? 20 : 0);
     }
 #endif
@@ -157,8 +158,8 @@ TEST_F(WithoutLibrary, PluginRegistersIntoTheCommonFolder) {
     ASSERT_TRUE(plugin);
     EXPECT_EQ(plugin->RegisterPlugin(), S_OK);
     char driver[MAX_PATH] = {};
-    GetPrivateProfileStringA(SATTUNER_FILTER_NAME_A, "Driver", "", driver, MAX_PATH,
-                             (plugins_ + "\\plugins.ini").c_str());
+    GetPrivateProfileStringA(contract::kRegistrationSection, contract::kDriverKey, "", driver, MAX_PATH,
+                             (CommonAppData() + "\\" + contract::kRegistrationFile).c_str());
     EXPECT_STREQ(driver, "SatTunerPlugin.dll");
     EXPECT_EQ(plugin.Detach()->Release(), 0u);
 }

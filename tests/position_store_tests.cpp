@@ -17,7 +17,7 @@ namespace {
 using support::ComPtr;
 using Bytes = std::vector<BYTE>;
 
-constexpr char kFile[] = "MotorPosition.ini";
+constexpr auto& kFile = contract::kPositionFile;
 const HRESULT kSmallBuffer = HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
 
 // The file as the private-profile writer lays it out.
@@ -73,7 +73,7 @@ LONG NumberOf(IDiseqcControl* store, const std::string& name) {
 class PositionStoreTest : public testing::Test {
 protected:
     void SetUp() override {
-        graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W);
+        graph_.AddFilter(&tuner_, contract::kTunerFilterName);
         graphRefs_ = graph_.RefCount();
         tunerRefs_ = tuner_.RefCount();
     }
@@ -115,8 +115,8 @@ protected:
     // The DiSEqC messages the driver accepted since the last call.
     std::vector<Bytes> TakeSent() {
         std::vector<Bytes> sent;
-        for (const TunerExtBlock& block : Driver().SentBlocks()) {
-            EXPECT_EQ(block.command, static_cast<ULONG>(TUNEREXT_CMD_DISEQC));
+        for (const sim::DriverBlock& block : Driver().SentBlocks()) {
+            EXPECT_EQ(block.command, static_cast<ULONG>(contract::kCommandDiseqc));
             sent.emplace_back(block.message, block.message + block.messageLength);
         }
         Driver().ClearCalls();

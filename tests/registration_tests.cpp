@@ -18,11 +18,14 @@ namespace {
 using support::ComPtr;
 using support::TestDataFolder;
 
-const char kRegistrationFile[] = "Plugins\\plugins.ini";
-const char kEntry[] =
-    "[KRVCard DVBS BDA Tuner/Demod]\r\n"
-    "Driver=SatTunerPlugin.dll\r\n"
-    "NetworkType=DVB_Satellite\r\n";
+using contract::kRegistrationFile;
+// The entry as the host reads it: its section, "Driver" with the module's
+// file name, then the network type.
+const std::string kSection = std::string("[") + contract::kRegistrationSection + "]\r\n";
+const std::string kDriver = std::string(contract::kDriverKey) + "=SatTunerPlugin.dll\r\n";
+const std::string kNetwork =
+    std::string(contract::kNetworkTypeKey) + "=" + contract::kNetworkType + "\r\n";
+const std::string kEntry = kSection + kDriver + kNetwork;
 
 class Registration : public testing::Test {
 protected:
@@ -56,24 +59,18 @@ TEST_F(Registration, RegisteringTwiceLeavesOneEntry) {
 // are overwritten where they stand.
 TEST_F(Registration, KeepsOtherSectionsAndKeys) {
     ASSERT_EQ(SHCreateDirectoryExA(nullptr, data_.FilePath("Plugins").c_str(), nullptr), 0);
-    data_.Write(kRegistrationFile,
-                "[Other Card]\r\n"
-                "Driver=other.dll\r\n"
-                "[KRVCard DVBS BDA Tuner/Demod]\r\n"
-                "Driver=old.dll\r\n"
-                "Order=2\r\n"
-                "[Last]\r\n"
-                "Key=Value\r\n");
+    data_.Write(kRegistrationFile, "[Other Card]\r\n"
+                                   "Driver=other.dll\r\n" +
+                                       kSection + "Driver=old.dll\r\n"
+                                                  "Order=2\r\n"
+                                                  "[Last]\r\n"
+                                                  "Key=Value\r\n");
     EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
-    EXPECT_EQ(data_.Read(kRegistrationFile),
-              "[Other Card]\r\n"
-              "Driver=other.dll\r\n"
-              "[KRVCard DVBS BDA Tuner/Demod]\r\n"
-              "Driver=SatTunerPlugin.dll\r\n"
-              "Order=2\r\n"
-              "NetworkType=DVB_Satellite\r\n"
-              "[Last]\r\n"
-              "Key=Value\r\n");
+    EXPECT_EQ(data_.Read(kRegistrationFile), "[Other Card]\r\n"
+                                             "Driver=other.dll\r\n" +
+                                                 kSection + kDriver + "Order=2\r\n" + kNetwork +
+                                                 "[Last]\r\n"
+                                                 "Key=Value\r\n");
 }
 
 TEST_F(Registration, ReservedIsNotImplemented) {
@@ -145,7 +142,7 @@ class FilterGraph : public Registration {
 protected:
     void SetUp() override {
         Registration::SetUp();
-        graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W);
+        graph_.AddFilter(&tuner_, contract::kTunerFilterName);
         graphRefs_ = graph_.RefCount();
         otherRefs_ = other_.RefCount();
     }
@@ -160,7 +157,7 @@ protected:
     void LinkTuner() {
         ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(plugin_.Get());
         ASSERT_TRUE(diseqc);
-        EXPECT_EQ(diseqc->SetSwitch(SWITCH_NONE, 0), S_OK);
+        EXPECT_EQ(diseqc->SetSwitch(contract::kSwitchNone, 0), S_OK);
     }
 
     sim::SimTunerFilter tuner_;  // outlives the graph, which holds it

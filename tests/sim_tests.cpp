@@ -13,41 +13,40 @@
 namespace {
 
 TEST(SimDriver, AcceptsOnlyOneBlockOf188BytesAsBothBuffers) {
+    using Block = std::vector<BYTE>;
     sim::SimDriver driver;
-    TunerExtBlock block = {};
-    block.command = TUNEREXT_CMD_VALUE;
-    block.value = 1;
-    TunerExtBlock other = block;
+    Block block = sim::ValueImage(1);
+    Block other = block;
     DWORD returned = 0;
-    const GUID& set = KSPROPSETID_TunerExt;
+    const GUID& set = contract::kTunerExtSet;
     struct {
         const char* name;
         HRESULT result;
-        HRESULT (*call)(sim::SimDriver&, TunerExtBlock&, TunerExtBlock&, DWORD*);
+        HRESULT (*call)(sim::SimDriver&, Block&, Block&, DWORD*);
     } cases[] = {
         {"one block", S_OK,
-         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
-             return d.Get(KSPROPSETID_TunerExt, 0, &b, 188, &b, 188, r);
+         [](sim::SimDriver& d, Block& b, Block&, DWORD* r) {
+             return d.Get(contract::kTunerExtSet, 0, b.data(), 188, b.data(), 188, r);
          }},
         {"two blocks", E_INVALIDARG,
-         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock& o, DWORD* r) {
-             return d.Get(KSPROPSETID_TunerExt, 0, &b, 188, &o, 188, r);
+         [](sim::SimDriver& d, Block& b, Block& o, DWORD* r) {
+             return d.Get(contract::kTunerExtSet, 0, b.data(), 188, o.data(), 188, r);
          }},
         {"short instance", E_INVALIDARG,
-         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
-             return d.Get(KSPROPSETID_TunerExt, 0, &b, 187, &b, 188, r);
+         [](sim::SimDriver& d, Block& b, Block&, DWORD* r) {
+             return d.Get(contract::kTunerExtSet, 0, b.data(), 187, b.data(), 188, r);
          }},
         {"short data", E_INVALIDARG,
-         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
-             return d.Get(KSPROPSETID_TunerExt, 0, &b, 188, &b, 100, r);
+         [](sim::SimDriver& d, Block& b, Block&, DWORD* r) {
+             return d.Get(contract::kTunerExtSet, 0, b.data(), 188, b.data(), 100, r);
          }},
         {"property 1", E_PROP_ID_UNSUPPORTED,
-         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
-             return d.Get(KSPROPSETID_TunerExt, 1, &b, 188, &b, 188, r);
+         [](sim::SimDriver& d, Block& b, Block&, DWORD* r) {
+             return d.Get(contract::kTunerExtSet, 1, b.data(), 188, b.data(), 188, r);
          }},
         {"other set", E_PROP_SET_UNSUPPORTED,
-         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
-             return d.Get(KSPROPSETID_HostQuery, 0, &b, 188, &b, 188, r);
+         [](sim::SimDriver& d, Block& b, Block&, DWORD* r) {
+             return d.Get(contract::kHostQuerySet, 0, b.data(), 188, b.data(), 188, r);
          }},
     };
     for (const auto& c : cases) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockImage.h"
 #include "HostTuneRequest.h"
 #include "PluginHost.h"
 #include "SimTuner.h"
@@ -47,32 +48,15 @@ std::string Describe(const BYTE* bytes, size_t size) {
     return text.empty() ? "(zero block)" : text;
 }
 
-std::string Describe(const TunerExtBlock& block) {
-    return Describe(reinterpret_cast<const BYTE*>(&block), sizeof block);
-}
+std::string Describe(const std::vector<BYTE>& bytes) { return Describe(bytes.data(), bytes.size()); }
 
-std::string ValueRequest() {
-    TunerExtBlock block = {};
-    block.command = TUNEREXT_CMD_VALUE;
-    block.value = 1;
-    return Describe(block);
-}
+std::string ValueRequest() { return Describe(sim::ValueImage(1)); }
 
 std::string Selectors(BYTE selector1, BYTE selector2) {
-    TunerExtBlock block = {};
-    block.command = TUNEREXT_CMD_SWITCH;
-    block.selector1 = selector1;
-    block.selector2 = selector2;
-    return Describe(block);
+    return Describe(sim::SwitchImage(selector1, selector2));
 }
 
-std::string Diseqc(const std::vector<BYTE>& message) {
-    TunerExtBlock block = {};
-    memcpy(block.message, message.data(), message.size());
-    block.messageLength = static_cast<BYTE>(message.size());
-    block.command = TUNEREXT_CMD_DISEQC;
-    return Describe(block);
-}
+std::string Diseqc(const std::vector<BYTE>& message) { return Describe(sim::DiseqcImage(message)); }
 
 // The DiSEqC 1.0 committed-switch message.
 std::string Committed(BYTE switchByte) { return Diseqc({0xE0, 0x10, 0x38, switchByte}); }
@@ -89,14 +73,14 @@ public:
     explicit Rig(bool withTuner = true) {
         data_.Write("MotorPosition.ini", kPositions);
         if (withTuner) {
-            EXPECT_EQ(graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W), S_OK);
+            EXPECT_EQ(graph_.AddFilter(&tuner_, contract::kTunerFilterName), S_OK);
         }
         tunerRefs_ = tuner_.RefCount();
         plugin_ = support::CreatePlugin();
         if (plugin_) {
             EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
         }
-        Request(kFrequency, kSymbolRate, kH, SWITCH_COMMITTED, 1, 0);
+        Request(kFrequency, kSymbolRate, kH, contract::kSwitchCommitted, 1, 0);
         // Journal numbers count from the first call of the first Tune.
         CallJournal::Instance().Reset();
     }
@@ -315,14 +299,15 @@ TEST(TuneRequest, RequestsOfTheWrongShapeSendNothing) {
 
 TEST(TuneRequest, MissingMotorPositionFailsAfterTheDishInputWasSelectedAndRemembered) {
     Rig rig;
-    rig.Host().component.Remove(SATTUNER_PROP_MOTOR_POSITION);
+    rig.Host().component.Remove(contract::kMotorPosition);
     EXPECT_EQ(rig.Tune(), DISP_E_UNKNOWNNAME);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF4)}));
     EXPECT_EQ(rig.Host().component.NamesAsked(),
-              (std::vector<std::string>{"LNB.LowFrequency", "LNB.HighFrequency", "LNB.SwitchType",
-                                        "LNB.Index", "Motor.Positon"}));
+              (std::vector<std::string>{contract::kLnbLowFrequency, contract::kLnbHighFrequency,
+                                        contract::kLnbSwitchType, contract::kLnbIndex,
+                                        contract::kMotorPosition}));
 
-    rig.Host().component.SetInt(SATTUNER_PROP_MOTOR_POSITION, 0);
+    rig.Host().component.SetInt(contract::kMotorPosition, 0);
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
 }
@@ -338,18 +323,18 @@ TEST(TuneRequest, ValuesOfAnotherTypeReadAsZero) {
     VariantInit(&text);
     V_VT(&text) = VT_BSTR;
     V_BSTR(&text) = SysAllocString(L"3");
-    values.SetValue(SATTUNER_PROP_LNB_SWITCH_TYPE, text);
+    values.SetValue(contract::kLnbSwitchType, text);
     VariantClear(&text);
     VARIANT shortIndex;
     VariantInit(&shortIndex);
     V_VT(&shortIndex) = VT_I2;
     V_I2(&shortIndex) = 1;
-    values.SetValue(SATTUNER_PROP_LNB_INDEX, shortIndex);
+    values.SetValue(contract::kLnbIndex, shortIndex);
     VARIANT unsignedMotor;
     VariantInit(&unsignedMotor);
     V_VT(&unsignedMotor) = VT_UI4;
     V_UI4(&unsignedMotor) = 5;
-    values.SetValue(SATTUNER_PROP_MOTOR_POSITION, unsignedMotor);
+    values.SetValue(contract::kMotorPosition, unsignedMotor);
 
     // Switch type 0 and index 0: the plain selector request.
     EXPECT_EQ(rig.Tune(), S_OK);
@@ -357,7 +342,7 @@ TEST(TuneRequest, ValuesOfAnotherTypeReadAsZero) {
 
     // The same as 32-bit integers 0, 0 changes nothing; the motor position was
     // read as 0 too, so 7 is now taken as where the dish is, without a move.
-    rig.Request(kFrequency, kSymbolRate, kH, SWITCH_NONE, 0, 7);
+    rig.Request(kFrequency, kSymbolRate, kH, contract::kSwitchNone, 0, 7);
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
 }
@@ -378,7 +363,7 @@ TEST(TuneRequest, UnreadableSymbolRateOrPolarisationDoesNotStopTheRequest) {
     for (const UnreadableChannelValue& unreadable : cases) {
         SCOPED_TRACE(unreadable.method);
         Rig rig;
-        rig.Request(kFrequency, kSymbolRate, kV, SWITCH_COMMITTED, 1, 0);
+        rig.Request(kFrequency, kSymbolRate, kV, contract::kSwitchCommitted, 1, 0);
         EXPECT_EQ(rig.Tune(), S_OK);
         EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF6)}));
 
@@ -388,7 +373,7 @@ TEST(TuneRequest, UnreadableSymbolRateOrPolarisationDoesNotStopTheRequest) {
 
         // What was remembered is what the failed read counted as.
         rig.Host().locator.SetResult(unreadable.method, S_OK);
-        rig.Request(kFrequency, unreadable.symbolRate, unreadable.polarisation, SWITCH_COMMITTED, 1,
+        rig.Request(kFrequency, unreadable.symbolRate, unreadable.polarisation, contract::kSwitchCommitted, 1,
                     0);
         EXPECT_EQ(rig.Tune(), S_OK);
         EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
@@ -401,21 +386,21 @@ TEST(TuneRequest, CommittedSwitchByteFollowsTheRequestBeingHandled) {
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF4)}));
 
     // Horizontal to vertical: the right bit on the first try.
-    rig.Request(kFrequency, kSymbolRate, kV, SWITCH_COMMITTED, 1, 0);
+    rig.Request(kFrequency, kSymbolRate, kV, contract::kSwitchCommitted, 1, 0);
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF6)}));
 
     // The host's own selection takes the last accepted request's polarisation.
-    EXPECT_EQ(rig.DirectSetSwitch(SWITCH_COMMITTED, 1), S_OK);
+    EXPECT_EQ(rig.DirectSetSwitch(contract::kSwitchCommitted, 1), S_OK);
     EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(0xF6)});
 
     // A refused selection for horizontal is not remembered.
     rig.Driver().SetResult("Get", kFault);
-    rig.Request(kFrequency, kSymbolRate, kH, SWITCH_COMMITTED, 1, 0);
+    rig.Request(kFrequency, kSymbolRate, kH, contract::kSwitchCommitted, 1, 0);
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF4)}));
     rig.Driver().SetResult("Get", S_OK);
-    EXPECT_EQ(rig.DirectSetSwitch(SWITCH_COMMITTED, 1), S_OK);
+    EXPECT_EQ(rig.DirectSetSwitch(contract::kSwitchCommitted, 1), S_OK);
     EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(0xF6)});
 }
 

@@ -24,10 +24,8 @@ using Images = std::vector<std::vector<BYTE>>;
 
 namespace {
 
-constexpr wchar_t kTunerName[] = SATTUNER_FILTER_NAME_W;
-// The platform's filter graph manager.
-constexpr CLSID kCLSID_FilterGraph = {
-    0xE436EBB3, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+constexpr auto& kTunerName = contract::kTunerFilterName;
+using contract::kCLSID_FilterGraph;
 // A driver's own failure, distinct from every code the plug-in makes.
 constexpr HRESULT kDriverFailure = HRESULT_FROM_WIN32(ERROR_NOT_READY);
 
@@ -50,11 +48,11 @@ void ExpectSent(const SimDriver& driver, const Images& images) {
         const DriverCall& query = calls[2 * i];
         const DriverCall& get = calls[2 * i + 1];
         ASSERT_EQ(query.kind, DriverCall::Kind::QuerySupported) << "request " << i;
-        EXPECT_TRUE(IsEqualGUID(query.set, KSPROPSETID_TunerExt));
+        EXPECT_TRUE(IsEqualGUID(query.set, contract::kTunerExtSet));
         EXPECT_EQ(query.id, 0u);
         EXPECT_EQ(query.supportPreset, 0u);
         ASSERT_EQ(get.kind, DriverCall::Kind::Get) << "request " << i;
-        EXPECT_TRUE(IsEqualGUID(get.set, KSPROPSETID_TunerExt));
+        EXPECT_TRUE(IsEqualGUID(get.set, contract::kTunerExtSet));
         EXPECT_EQ(get.id, 0u);
         EXPECT_EQ(get.instanceSize, 188u);
         EXPECT_EQ(get.dataSize, 188u);
