@@ -199,7 +199,8 @@ bool HostSession::Start() {
     const HRESULT created = library_->Create()(&ids[0], plugin_.GetAddressOf());
     transcript_.Call("CreateBDAPlugin", created);
     if (FAILED(created) || !plugin_) return false;
-    plugin_->QueryInterface(contract::kIID_IDiseqcControl, reinterpret_cast<void**>(diseqc_.GetAddressOf()));
+    plugin_->QueryInterface(contract::kIID_IDiseqcControl,
+                            reinterpret_cast<void**>(diseqc_.GetAddressOf()));
     transcript_.Note(diseqc_ ? "QueryInterface IDiseqcControl -> S_OK"
                              : "QueryInterface IDiseqcControl -> no interface");
     if (!diseqc_) return false;
@@ -233,8 +234,9 @@ bool HostSession::Attach(GraphKind kind) {
             filter.Driver().SetResult(failure.first, failure.second);
         }
         const HRESULT added = graph->AddFilter(&filter, contract::kTunerFilterName);
-        transcript_.Call(std::string("IFilterGraph::AddFilter \"") + contract::kTunerFilterNameAnsi + "\"",
-                         added);
+        transcript_.Call(
+            std::string("IFilterGraph::AddFilter \"") + contract::kTunerFilterNameAnsi + "\"",
+            added);
         what = kind == GraphKind::WithTuner ? "a graph with the tuner filter"
                                             : "a graph whose tuner pin has no driver";
     }
@@ -471,7 +473,7 @@ void HostSession::Play(const Step& step) {
 void HostSession::Positioner(ULONG command, BYTE first, BYTE second) {
     const std::string name = command < 10 ? kPositionerNames[command] : "no such command";
     // The angle's bytes read best in hex, counts and slots in decimal.
-    const char* format = command == POSITIONER_GOTO_ANGLE
+    const char* format = command == contract::kPositionerGotoAngle
                              ? "PositionerCommand(%lu %s, 0x%02X, 0x%02X)"
                              : "PositionerCommand(%lu %s, %u, %u)";
     transcript_.Call(
@@ -493,7 +495,7 @@ void HostSession::GotoX(const Step& step) {
                "%02X %02X",
                satellite.c_str(), site_.latitude, site_.longitude, std::fabs(angle),
                angle < 0 ? 'W' : 'E', bytes[0], bytes[1]));
-    Positioner(POSITIONER_GOTO_ANGLE, bytes[0], bytes[1]);
+    Positioner(contract::kPositionerGotoAngle, bytes[0], bytes[1]);
 }
 
 void HostSession::List() {

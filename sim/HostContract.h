@@ -64,6 +64,31 @@ inline constexpr GUID kIID_IBDAPlugin = {
 inline constexpr GUID kIID_IDiseqcControl = {
     0x19EAEAD8, 0x7AE6, 0x4F9C, {0xA6, 0x16, 0xD3, 0x46, 0xB2, 0x80, 0x26, 0xD0}};
 
+// The two interfaces as the host calls them, slot by slot after IUnknown.
+struct HostPluginInterface : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE RegisterPlugin() = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetFilterGraph(IUnknown* graph, LONG unused) = 0;
+    virtual HRESULT STDMETHODCALLTYPE ReleaseFilterGraph() = 0;
+    virtual HRESULT STDMETHODCALLTYPE put_Name(const wchar_t* name) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Tune(IUnknown* request) = 0;
+    virtual HRESULT STDMETHODCALLTYPE Reserved(LONG unused) = 0;
+};
+struct HostDiseqcInterface : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE SendDiseqcMessage(const BYTE* bytes, ULONG length,
+                                                        ULONG unused1, ULONG unused2) = 0;
+    virtual HRESULT STDMETHODCALLTYPE PositionerCommand(ULONG command, BYTE param1,
+                                                        BYTE param2) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetCapability(LONG* capability) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPositionCount(LONG* count) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetPositionName(ULONG index, char* buffer, ULONG size) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GotoPositionByName(const char* name) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GotoPosition(LONG number) = 0;
+    virtual HRESULT STDMETHODCALLTYPE FindPosition(const char* name, LONG* number) = 0;
+    virtual HRESULT STDMETHODCALLTYPE StorePosition(const char* name) = 0;
+    virtual HRESULT STDMETHODCALLTYPE SetSwitch(ULONG switchType, ULONG value) = 0;
+};
+
 // The one property the host reads through the plug-in's own IKsPropertySet.
 inline constexpr GUID kHostQuerySet = {
     0x3C78B8E2, 0x6C4D, 0x11D1, {0xAD, 0xE2, 0x00, 0x00, 0xF8, 0x75, 0x4B, 0x43}};
