@@ -92,7 +92,8 @@ public:
 
     static ComPtr<IDiseqcControl> Diseqc(IBDAPlugin* plugin) {
         ComPtr<IDiseqcControl> diseqc;
-        plugin->QueryInterface(contract::kIID_IDiseqcControl, reinterpret_cast<void**>(diseqc.GetAddressOf()));
+        plugin->QueryInterface(contract::kIID_IDiseqcControl,
+                               reinterpret_cast<void**>(diseqc.GetAddressOf()));
         return diseqc;
     }
 
@@ -129,10 +130,11 @@ public:
 
     Case Positioner() {
         auto diseqc = Diseqc(AttachedPlugin().Get());
-        return {"positioner", "PositionerCommand 8", "bare QuerySupported + Get",
-                bench::Interleaved([&] { diseqc->PositionerCommand(contract::kPositionerGoto, 1, 0); },
-                                   [&] { BareRequest(); }, 2000, 15, [&] { DropRecords(); }),
-                1.5};
+        return {
+            "positioner", "PositionerCommand 8", "bare QuerySupported + Get",
+            bench::Interleaved([&] { diseqc->PositionerCommand(contract::kPositionerGoto, 1, 0); },
+                               [&] { BareRequest(); }, 2000, 15, [&] { DropRecords(); }),
+            1.5};
     }
 
     // What an unchanged tune needs, made bare: request and locator reads,

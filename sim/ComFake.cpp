@@ -91,7 +91,8 @@ HRESULT FakeObject::QueryTable(REFIID iid, void** result,
     for (const auto& entry : table) {
         if (IsEqualGUID(iid, *entry.first) || IsEqualGUID(iid, contract::kIID_IUnknown)) {
             // IUnknown answers with the first interface: the identity.
-            *result = IsEqualGUID(iid, contract::kIID_IUnknown) ? table.begin()->second : entry.second;
+            *result =
+                IsEqualGUID(iid, contract::kIID_IUnknown) ? table.begin()->second : entry.second;
             DoAddRef();
             return S_OK;
         }

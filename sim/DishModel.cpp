@@ -90,8 +90,8 @@ DishAnswer DishModel::Accept(const DriverBlock& block) {
                 block.selector1, block.selector2);
             break;
         case contract::kCommandDiseqc:
-            answer =
-                Diseqc(block.message, std::min<size_t>(block.messageLength, contract::kMessageCapacity));
+            answer = Diseqc(block.message,
+                            std::min<size_t>(block.messageLength, contract::kMessageCapacity));
             break;
         default:
             answer.effect = Format("command %lu is none the driver knows; nothing happens",

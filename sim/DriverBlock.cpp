@@ -8,7 +8,8 @@ namespace {
 
 ULONG ReadWord(const BYTE* bytes, size_t offset) {
     return static_cast<ULONG>(bytes[offset]) | static_cast<ULONG>(bytes[offset + 1]) << 8 |
-           static_cast<ULONG>(bytes[offset + 2]) << 16 | static_cast<ULONG>(bytes[offset + 3]) << 24;
+           static_cast<ULONG>(bytes[offset + 2]) << 16 |
+           static_cast<ULONG>(bytes[offset + 3]) << 24;
 }
 
 void WriteWord(std::vector<BYTE>& bytes, size_t offset, ULONG word) {

@@ -34,7 +34,8 @@ SimTuneProperty::SimTuneProperty(std::string name, const VARIANT& value)
 SimTuneProperty::~SimTuneProperty() { VariantClear(&value_); }
 
 HRESULT STDMETHODCALLTYPE SimTuneProperty::QueryInterface(REFIID iid, void** result) {
-    return QueryTable(iid, result, {{&__uuidof(IUnknown), static_cast<contract::HostTuneProperty*>(this)}});
+    return QueryTable(iid, result,
+                      {{&__uuidof(IUnknown), static_cast<contract::HostTuneProperty*>(this)}});
 }
 
 HRESULT STDMETHODCALLTYPE SimTuneProperty::get_Value(VARIANT* value) {
@@ -60,11 +61,11 @@ HRESULT STDMETHODCALLTYPE SimPropertyComponent::QueryInterface(REFIID iid, void*
         return QueryTable(iid, result,
                           {{&__uuidof(IComponent), component}, {&__uuidof(IDispatch), component}});
     }
-    return QueryTable(iid, result,
-                      {{&__uuidof(IComponent), component},
-                       {&__uuidof(IDispatch), component},
-                       {&contract::kIID_ITuneProperties,
-                        static_cast<contract::HostTuneProperties*>(this)}});
+    return QueryTable(
+        iid, result,
+        {{&__uuidof(IComponent), component},
+         {&__uuidof(IDispatch), component},
+         {&contract::kIID_ITuneProperties, static_cast<contract::HostTuneProperties*>(this)}});
 }
 
 HRESULT STDMETHODCALLTYPE SimPropertyComponent::get_Type(IComponentType**) {
@@ -104,8 +105,8 @@ HRESULT STDMETHODCALLTYPE SimPropertyComponent::Clone(IComponent**) {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SimPropertyComponent::get_Property(
-    VARIANT name, contract::HostTuneProperty** property) {
+HRESULT STDMETHODCALLTYPE
+SimPropertyComponent::get_Property(VARIANT name, contract::HostTuneProperty** property) {
     SIM_ENTER("get_Property");
     if (!property) return E_POINTER;
     *property = nullptr;

@@ -116,10 +116,9 @@ TEST(Staging, LibraryBesideTheProgramMatchesTheStage) {
 #if defined(__i386__)
     if (function) {
         char answer[MAX_PATH] = {};
-        EXPECT_EQ(
-            data_path_bytes_popped_by(function, contract::kVersionSection, contract::kVersionKey, answer,
-                                      MAX_PATH),
-            Stage() == "stdcall" ? 20 : 0);
+        EXPECT_EQ(data_path_bytes_popped_by(function, contract::kVersionSection,
+                                            contract::kVersionKey, answer, MAX_PATH),
+                  Stage() == "stdcall" ? 20 : 0);
     }
 #endif
     FreeLibrary(module);
@@ -158,7 +157,8 @@ TEST_F(WithoutLibrary, PluginRegistersIntoTheCommonFolder) {
     ASSERT_TRUE(plugin);
     EXPECT_EQ(plugin->RegisterPlugin(), S_OK);
     char driver[MAX_PATH] = {};
-    GetPrivateProfileStringA(contract::kRegistrationSection, contract::kDriverKey, "", driver, MAX_PATH,
+    GetPrivateProfileStringA(contract::kRegistrationSection, contract::kDriverKey, "", driver,
+                             MAX_PATH,
                              (CommonAppData() + "\\" + contract::kRegistrationFile).c_str());
     EXPECT_STREQ(driver, "SatTunerPlugin.dll");
     EXPECT_EQ(plugin.Detach()->Release(), 0u);

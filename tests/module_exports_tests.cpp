@@ -156,8 +156,8 @@ TEST_F(ModuleExports, ThreadNotificationsLeaveTheModuleHandle) {
     const std::string registrationFile = data.FilePath(contract::kRegistrationFile);
     const auto registeredDriver = [&registrationFile] {
         char driver[MAX_PATH] = {};
-        GetPrivateProfileStringA(contract::kRegistrationSection, contract::kDriverKey, "", driver, MAX_PATH,
-                                 registrationFile.c_str());
+        GetPrivateProfileStringA(contract::kRegistrationSection, contract::kDriverKey, "", driver,
+                                 MAX_PATH, registrationFile.c_str());
         return std::string(driver);
     };
     const auto registerPlugin = [] {

@@ -59,18 +59,21 @@ TEST_F(Registration, RegisteringTwiceLeavesOneEntry) {
 // are overwritten where they stand.
 TEST_F(Registration, KeepsOtherSectionsAndKeys) {
     ASSERT_EQ(SHCreateDirectoryExA(nullptr, data_.FilePath("Plugins").c_str(), nullptr), 0);
-    data_.Write(kRegistrationFile, "[Other Card]\r\n"
-                                   "Driver=other.dll\r\n" +
-                                       kSection + "Driver=old.dll\r\n"
-                                                  "Order=2\r\n"
-                                                  "[Last]\r\n"
-                                                  "Key=Value\r\n");
+    data_.Write(kRegistrationFile,
+                "[Other Card]\r\n"
+                "Driver=other.dll\r\n" +
+                    kSection +
+                    "Driver=old.dll\r\n"
+                    "Order=2\r\n"
+                    "[Last]\r\n"
+                    "Key=Value\r\n");
     EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
-    EXPECT_EQ(data_.Read(kRegistrationFile), "[Other Card]\r\n"
-                                             "Driver=other.dll\r\n" +
-                                                 kSection + kDriver + "Order=2\r\n" + kNetwork +
-                                                 "[Last]\r\n"
-                                                 "Key=Value\r\n");
+    EXPECT_EQ(data_.Read(kRegistrationFile),
+              "[Other Card]\r\n"
+              "Driver=other.dll\r\n" +
+                  kSection + kDriver + "Order=2\r\n" + kNetwork +
+                  "[Last]\r\n"
+                  "Key=Value\r\n");
 }
 
 TEST_F(Registration, ReservedIsNotImplemented) {

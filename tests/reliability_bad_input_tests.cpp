@@ -106,8 +106,8 @@ TEST_F(BadInput, NullPointersAreRefusedEverywhereWithNothingDone) {
     IBDAPlugin* created = reinterpret_cast<IBDAPlugin*>(&untouched);
     const std::vector<NullCase> cases = {
         {"CreateBDAPlugin(null class)", [&] { return create(nullptr, &created); }, E_POINTER},
-        {"CreateBDAPlugin(null address)", [&] { return create(&contract::kCLSID_SatTunerPlugin, nullptr); },
-         E_POINTER},
+        {"CreateBDAPlugin(null address)",
+         [&] { return create(&contract::kCLSID_SatTunerPlugin, nullptr); }, E_POINTER},
         {"CreateBDAPlugin(unknown class, null address)",
          [&] { return create(&kUnknownClass, nullptr); }, E_POINTER},
         {"CreateBDAPlugin(null, null)", [&] { return create(nullptr, nullptr); }, E_POINTER},
@@ -147,14 +147,14 @@ TEST_F(BadInput, NullPointersAreRefusedEverywhereWithNothingDone) {
         {"StorePosition", [&] { return diseqc->StorePosition(nullptr); }, E_INVALIDARG},
         {"responder Get(null data)",
          [&] {
-             return responder->Get(contract::kHostQuerySet, contract::kHostQueryProperty, nullptr, 0,
-                                   nullptr, 4, &returned);
+             return responder->Get(contract::kHostQuerySet, contract::kHostQueryProperty, nullptr,
+                                   0, nullptr, 4, &returned);
          },
          E_POINTER},
         {"responder Get(null returned size)",
          [&] {
-             return responder->Get(contract::kHostQuerySet, contract::kHostQueryProperty, nullptr, 0, data,
-                                   sizeof data, nullptr);
+             return responder->Get(contract::kHostQuerySet, contract::kHostQueryProperty, nullptr,
+                                   0, data, sizeof data, nullptr);
          },
          E_POINTER},
         {"responder QuerySupported",
@@ -165,8 +165,8 @@ TEST_F(BadInput, NullPointersAreRefusedEverywhereWithNothingDone) {
          E_POINTER},
         {"responder Set(nulls)",
          [&] {
-             return responder->Set(contract::kHostQuerySet, contract::kHostQueryProperty, nullptr, 0,
-                                   nullptr, 0);
+             return responder->Set(contract::kHostQuerySet, contract::kHostQueryProperty, nullptr,
+                                   0, nullptr, 0);
          },
          E_NOTIMPL},
     };

@@ -231,7 +231,9 @@ std::vector<Operation> Operations() {
          {}},
         {"PositionerCommand",
          Attached,
-         [](Rig& rig) { return rig.diseqc->PositionerCommand(contract::kPositionerDriveEast, 10, 0); },
+         [](Rig& rig) {
+             return rig.diseqc->PositionerCommand(contract::kPositionerDriveEast, 10, 0);
+         },
          S_OK,
          kDriverOperation,
          {}},

@@ -216,8 +216,9 @@ void RandomCall(Fuzz& fuzz, IBDAPlugin* plugin, IDiseqcControl* diseqc, sim::Fak
             static const ULONG kLengths[] = {0, 1, 3, 4, 6, 150, 151, 152, 188, 0xFFFFFFFF};
             const ULONG length =
                 fuzz.OneIn(2) ? kLengths[fuzz.Below(10)] : static_cast<ULONG>(fuzz.Below(160));
-            GuardedBuffer bytes(length <= contract::kMessageCapacity ? length : contract::kMessageCapacity,
-                                static_cast<BYTE>(fuzz.Below(256)));
+            GuardedBuffer bytes(
+                length <= contract::kMessageCapacity ? length : contract::kMessageCapacity,
+                static_cast<BYTE>(fuzz.Below(256)));
             diseqc->SendDiseqcMessage(fuzz.OneIn(10) ? nullptr : bytes.Data(), length,
                                       static_cast<ULONG>(fuzz.Number()),
                                       static_cast<ULONG>(fuzz.Number()));

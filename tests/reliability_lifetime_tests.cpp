@@ -130,9 +130,9 @@ TEST(Lifetime, TheLastReferencesDroppedOnEightThreadsAtOnceDestroyTheObjectOnce)
 // driver, read the store, let go.
 void OneObjectsLife(IFilterGraph* graph) {
     ComPtr<IBDAPlugin> plugin;
-    ASSERT_EQ(
-        support::PluginModule::Instance().Create()(&contract::kCLSID_SatTunerPlugin, plugin.GetAddressOf()),
-        S_OK);
+    ASSERT_EQ(support::PluginModule::Instance().Create()(&contract::kCLSID_SatTunerPlugin,
+                                                         plugin.GetAddressOf()),
+              S_OK);
     ASSERT_EQ(plugin->put_Name(L"Roof dish"), S_OK);
     BSTR name = nullptr;
     ASSERT_EQ(plugin->get_Name(&name), S_OK);

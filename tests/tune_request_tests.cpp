@@ -48,7 +48,9 @@ std::string Describe(const BYTE* bytes, size_t size) {
     return text.empty() ? "(zero block)" : text;
 }
 
-std::string Describe(const std::vector<BYTE>& bytes) { return Describe(bytes.data(), bytes.size()); }
+std::string Describe(const std::vector<BYTE>& bytes) {
+    return Describe(bytes.data(), bytes.size());
+}
 
 std::string ValueRequest() { return Describe(sim::ValueImage(1)); }
 
@@ -373,8 +375,8 @@ TEST(TuneRequest, UnreadableSymbolRateOrPolarisationDoesNotStopTheRequest) {
 
         // What was remembered is what the failed read counted as.
         rig.Host().locator.SetResult(unreadable.method, S_OK);
-        rig.Request(kFrequency, unreadable.symbolRate, unreadable.polarisation, contract::kSwitchCommitted, 1,
-                    0);
+        rig.Request(kFrequency, unreadable.symbolRate, unreadable.polarisation,
+                    contract::kSwitchCommitted, 1, 0);
         EXPECT_EQ(rig.Tune(), S_OK);
         EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
     }
