@@ -18,15 +18,15 @@ CallJournal& CallJournal::Instance() {
 void CallJournal::Reset() {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.clear();
-    failIndex_ = -1;
-    failResult_ = S_OK;
+    answerIndex_ = -1;
+    answerResult_ = S_OK;
     nullIndex_ = -1;
 }
 
-void CallJournal::FailCall(int index, HRESULT result) {
+void CallJournal::AnswerCall(int index, HRESULT result) {
     std::lock_guard<std::mutex> guard(lock_);
-    failIndex_ = index;
-    failResult_ = result;
+    answerIndex_ = index;
+    answerResult_ = result;
 }
 
 void CallJournal::NullOutCall(int index) {
@@ -49,7 +49,10 @@ Injection CallJournal::Enter(const std::string& call) {
     const int index = static_cast<int>(calls_.size());
     calls_.push_back(call);
     Injection injection;
-    if (index == failIndex_) injection.result = failResult_;
+    if (index == answerIndex_) {
+        injection.answers = true;
+        injection.result = answerResult_;
+    }
     if (index == nullIndex_) injection.nullOut = true;
     return injection;
 }
@@ -58,11 +61,12 @@ LONG FakeObject::NextReleaseOrder() { return InterlockedIncrement(&releaseClock)
 
 void FakeObject::SetResult(const std::string& method, HRESULT result) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (result == S_OK) {
-        results_.erase(method);
-    } else {
-        results_[method] = result;
-    }
+    results_[method] = result;
+}
+
+void FakeObject::ClearResult(const std::string& method) {
+    std::lock_guard<std::mutex> guard(lock_);
+    results_.erase(method);
 }
 
 int FakeObject::CallsOf(const std::string& method) const {
@@ -75,9 +79,12 @@ Injection FakeObject::Enter(const char* method) {
     Injection injection = CallJournal::Instance().Enter(name_ + "." + method);
     std::lock_guard<std::mutex> guard(lock_);
     ++calls_[method];
-    if (SUCCEEDED(injection.result)) {
+    if (!injection.answers) {
         const auto set = results_.find(method);
-        if (set != results_.end()) injection.result = set->second;
+        if (set != results_.end()) {
+            injection.answers = true;
+            injection.result = set->second;
+        }
     }
     return injection;
 }
@@ -94,7 +101,7 @@ HRESULT FakeObject::QueryTable(REFIID iid, void** result,
             *result =
                 IsEqualGUID(iid, contract::kIID_IUnknown) ? table.begin()->second : entry.second;
             DoAddRef();
-            return S_OK;
+            return SIM_ANSWER(S_OK);
         }
     }
     return E_NOINTERFACE;

@@ -15,10 +15,17 @@
 
 namespace sim {
 
-// What a fake method is told to do on entry.
+// What a fake method is told to do on entry: answer a set result (any code)
+// or hand out a null pointer.
 struct Injection {
-    HRESULT result = S_OK;  // a failure code: return it at once
+    bool answers = false;   // result was set for this call
+    HRESULT result = S_OK;  // a failure code: answered at once, nothing done;
+                            // a success code: answered once the call did its work
     bool nullOut = false;   // succeed, but hand out a null pointer
+
+    bool Fails() const { return answers && FAILED(result); }
+    // The call's own result, or the set success code when the call succeeded.
+    HRESULT Answer(HRESULT own) const { return answers && SUCCEEDED(own) ? result : own; }
 };
 
 // Numbers every call made on any fake (from 0) and can make one of them fail.
@@ -28,8 +35,10 @@ public:
 
     // Forgets the calls made and every injection.
     void Reset();
-    // The call with this number answers result (a failure code).
-    void FailCall(int index, HRESULT result);
+    // The call with this number answers result: a failure code at once, a
+    // success code after doing its work.
+    void AnswerCall(int index, HRESULT result);
+    void FailCall(int index, HRESULT result) { AnswerCall(index, result); }
     // The call with this number succeeds but gives a null out-pointer
     // (only methods with an out-pointer honour it).
     void NullOutCall(int index);
@@ -42,8 +51,8 @@ public:
 private:
     mutable std::mutex lock_;
     std::vector<std::string> calls_;
-    int failIndex_ = -1;
-    HRESULT failResult_ = S_OK;
+    int answerIndex_ = -1;
+    HRESULT answerResult_ = S_OK;
     int nullIndex_ = -1;
 };
 
@@ -63,8 +72,11 @@ public:
     LONG LastReleaseOrder() const { return lastRelease_; }
 
     // Every later call of method (by its plain name, e.g. "QueryDirection")
-    // answers result; S_OK clears the setting.
+    // answers result, whatever code it is: a failure code at once with
+    // nothing done, a success code (S_OK, S_FALSE, one of the driver's own)
+    // in place of the method's own success. ClearResult undoes it.
     void SetResult(const std::string& method, HRESULT result);
+    void ClearResult(const std::string& method);
     // How often method was called on this object.
     int CallsOf(const std::string& method) const;
 
@@ -99,6 +111,8 @@ private:
 // Returns the injected failure from a fake method at once.
 #define SIM_ENTER(method)                              \
     const ::sim::Injection injection_ = Enter(method); \
-    if (FAILED(injection_.result)) return injection_.result
+    if (injection_.Fails()) return injection_.result
+// What a fake method that entered with SIM_ENTER answers for its own result.
+#define SIM_ANSWER(own) (injection_.Answer(own))
 // True when the call was told to hand out a null pointer.
 #define SIM_NULL_OUT() (injection_.nullOut)

@@ -41,7 +41,7 @@ HRESULT STDMETHODCALLTYPE SimTuneProperty::QueryInterface(REFIID iid, void** res
 HRESULT STDMETHODCALLTYPE SimTuneProperty::get_Value(VARIANT* value) {
     SIM_ENTER("get_Value");
     if (!value) return E_POINTER;
-    return VariantCopy(value, &value_);
+    return SIM_ANSWER(VariantCopy(value, &value_));
 }
 
 // ---------------------------------------------------------------------------
@@ -116,11 +116,11 @@ SimPropertyComponent::get_Property(VARIANT name, contract::HostTuneProperty** pr
     namesAsked_.push_back(text);
     const auto found = values_.find(text);
     if (found == values_.end()) return DISP_E_UNKNOWNNAME;
-    if (SIM_NULL_OUT()) return S_OK;
+    if (SIM_NULL_OUT()) return SIM_ANSWER(S_OK);
     handedOut_.push_back(std::make_unique<SimTuneProperty>(text, found->second));
     *property = handedOut_.back().get();
     (*property)->AddRef();
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 void SimPropertyComponent::SetInt(const std::string& name, LONG value) {
@@ -199,12 +199,12 @@ HRESULT STDMETHODCALLTYPE SimLocator::get_CarrierFrequency(LONG* frequency) {
     SIM_ENTER("get_CarrierFrequency");
     if (!frequency) return E_POINTER;
     *frequency = frequency_;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimLocator::put_CarrierFrequency(LONG frequency) {
     SIM_ENTER("put_CarrierFrequency");
     frequency_ = frequency;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimLocator::get_InnerFEC(FECMethod*) {
     SIM_ENTER("get_InnerFEC");
@@ -250,12 +250,12 @@ HRESULT STDMETHODCALLTYPE SimLocator::get_SymbolRate(LONG* rate) {
     SIM_ENTER("get_SymbolRate");
     if (!rate) return E_POINTER;
     *rate = symbolRate_;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimLocator::put_SymbolRate(LONG rate) {
     SIM_ENTER("put_SymbolRate");
     symbolRate_ = rate;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimLocator::Clone(ILocator**) {
     SIM_ENTER("Clone");
@@ -266,12 +266,12 @@ HRESULT STDMETHODCALLTYPE SimLocator::get_SignalPolarisation(Polarisation* polar
     SIM_ENTER("get_SignalPolarisation");
     if (!polarisation) return E_POINTER;
     *polarisation = polarisation_;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimLocator::put_SignalPolarisation(Polarisation polarisation) {
     SIM_ENTER("put_SignalPolarisation");
     polarisation_ = polarisation;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimLocator::get_WestPosition(VARIANT_BOOL*) {
     SIM_ENTER("get_WestPosition");
@@ -328,7 +328,7 @@ HRESULT STDMETHODCALLTYPE SimComponents::get_Count(LONG* count) {
     SIM_ENTER("get_Count");
     if (!count) return E_POINTER;
     *count = static_cast<LONG>(items_.size());
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimComponents::get__NewEnum(IEnumVARIANT**) {
     SIM_ENTER("get__NewEnum");
@@ -346,10 +346,10 @@ HRESULT STDMETHODCALLTYPE SimComponents::get_Item(VARIANT index, IComponent** co
     if (V_VT(&index) != VT_I4) return DISP_E_TYPEMISMATCH;
     const LONG at = V_I4(&index);
     if (at < 0 || static_cast<size_t>(at) >= items_.size()) return DISP_E_BADINDEX;
-    if (SIM_NULL_OUT()) return S_OK;
+    if (SIM_NULL_OUT()) return SIM_ANSWER(S_OK);
     *component = items_[static_cast<size_t>(at)];
     if (*component) (*component)->AddRef();
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimComponents::Add(IComponent*, VARIANT*) {
@@ -392,7 +392,7 @@ HRESULT STDMETHODCALLTYPE SimTuneRequest::get_Components(IComponents** component
     if (!components) return E_POINTER;
     *components = SIM_NULL_OUT() ? nullptr : components_;
     if (*components) (*components)->AddRef();
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimTuneRequest::Clone(ITuneRequest**) {
@@ -405,14 +405,14 @@ HRESULT STDMETHODCALLTYPE SimTuneRequest::get_Locator(ILocator** locator) {
     if (!locator) return E_POINTER;
     *locator = SIM_NULL_OUT() ? nullptr : locator_;
     if (*locator) (*locator)->AddRef();
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimTuneRequest::put_Locator(ILocator* locator) {
     SIM_ENTER("put_Locator");
     // Not held by reference, like the constructor's locator.
     locator_ = locator;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 // ---------------------------------------------------------------------------

@@ -38,7 +38,9 @@ struct DriverCall {
 // when the sizes are not 188 or the instance and property data are not the
 // same block, E_POINTER for a missing block, and E_PROP_SET_UNSUPPORTED or
 // E_PROP_ID_UNSUPPORTED for anything but property 0 of the driver's set.
-// SetResult("QuerySupported" or "Get", hr) makes that call fail with hr.
+// SetResult("QuerySupported" or "Get", hr) makes that call answer hr: a
+// failure code with nothing done, a success code (S_FALSE, a driver's own)
+// after the call did its work, so that it reaches the plug-in unchanged.
 class SimDriver : public IKsPropertySet, public FakeObject {
 public:
     explicit SimDriver(std::string name = "Driver");

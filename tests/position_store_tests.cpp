@@ -476,6 +476,33 @@ TEST_F(PositionStoreTest, AFailingStoreLeavesListAndFileUntouched) {
     EXPECT_EQ(CountOf(store), 0);
 }
 
+// A store or a move the driver accepts with another success code is done,
+// and that code is the host's answer.
+TEST_F(PositionStoreTest, DriverSuccessCodesReachTheHostUnchanged) {
+    const HRESULT kDriverSuccess = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x0210);
+    for (HRESULT code : {S_FALSE, kDriverSuccess}) {
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        WriteFile(Ini({"0=1", "1=Astra,5"}));
+        IDiseqcControl* store = Open();
+        Driver().SetResult("Get", code);
+        EXPECT_EQ(store->StorePosition("Hotbird"), code);
+        EXPECT_EQ(store->GotoPositionByName("astra"), code);
+        EXPECT_EQ(store->GotoPosition(1), code);
+        EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Goto(5), Goto(1)}));
+        EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,5", "2=Hotbird,1"}));
+
+        // A success to the support question lets the request go on.
+        Driver().ClearResult("Get");
+        Driver().SetResult("QuerySupported", code);
+        EXPECT_EQ(store->StorePosition("Thor"), S_OK);
+        EXPECT_EQ(store->GotoPositionByName("THOR"), S_OK);
+        EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(2), Goto(2)}));
+        EXPECT_EQ(NamesOf(store), (std::vector<std::string>{"Astra", "Hotbird", "Thor"}));
+        Driver().ClearResult("QuerySupported");
+        CloseAll();
+    }
+}
+
 TEST_F(PositionStoreTest, GetPositionNameFillsTheBufferToTheGivenSize) {
     WriteFile(Ini({"0=1", "1=Astra,1"}));
     IDiseqcControl* store = Open();
