@@ -1,5 +1,7 @@
 #include "ComFake.h"
 
+#include <cstdio>
+
 #include "HostContract.h"
 
 namespace sim {
@@ -8,7 +10,26 @@ namespace {
 
 volatile LONG releaseClock = 0;
 
+volatile LONG misuseCount = 0;
+
+void PrintMisuse(const std::string& what) { fprintf(stderr, "fake misused: %s\n", what.c_str()); }
+
+MisuseHandler misuseHandler = &PrintMisuse;
+
 }  // namespace
+
+MisuseHandler SetMisuseHandler(MisuseHandler handler) {
+    const MisuseHandler previous = misuseHandler;
+    misuseHandler = handler ? handler : &PrintMisuse;
+    return previous;
+}
+
+int MisuseCount() { return misuseCount; }
+
+void ReportMisuse(const std::string& what) {
+    InterlockedIncrement(&misuseCount);
+    misuseHandler(what);
+}
 
 CallJournal& CallJournal::Instance() {
     static CallJournal journal;
@@ -59,6 +80,28 @@ Injection CallJournal::Enter(const std::string& call) {
 
 LONG FakeObject::NextReleaseOrder() { return InterlockedIncrement(&releaseClock); }
 
+void FakeObject::ReportDeadCall(const char* method) const {
+    ReportMisuse(name_ + "." + method + " called after its last reference was released");
+}
+
+ULONG FakeObject::DoAddRef() {
+    if (Dead()) ReportDeadCall("AddRef");
+    return static_cast<ULONG>(InterlockedIncrement(&refCount_));
+}
+
+ULONG FakeObject::DoRelease() {
+    if (Dead()) ReportDeadCall("Release");
+    lastRelease_ = NextReleaseOrder();
+    const LONG count = InterlockedDecrement(&refCount_);
+    if (count == 0 && !ownerHolds_) InterlockedExchange(&dead_, 1);
+    return static_cast<ULONG>(count);
+}
+
+void FakeObject::LetGo() {
+    InterlockedExchange(&ownerHolds_, 0);
+    if (refCount_ == 0) InterlockedExchange(&dead_, 1);
+}
+
 void FakeObject::SetResult(const std::string& method, HRESULT result) {
     std::lock_guard<std::mutex> guard(lock_);
     results_[method] = result;
@@ -77,6 +120,12 @@ int FakeObject::CallsOf(const std::string& method) const {
 
 Injection FakeObject::Enter(const char* method) {
     Injection injection = CallJournal::Instance().Enter(name_ + "." + method);
+    if (Dead()) {
+        ReportDeadCall(method);
+        injection.answers = true;
+        injection.result = RPC_E_DISCONNECTED;
+        return injection;
+    }
     std::lock_guard<std::mutex> guard(lock_);
     ++calls_[method];
     if (!injection.answers) {

@@ -56,8 +56,25 @@ private:
     int nullIndex_ = -1;
 };
 
+// A fake used in a way no real object survives: called after its last
+// reference was released. Reported to the handler (by default: printed to
+// stderr and counted); the test kit makes each report fail the running test.
+using MisuseHandler = void (*)(const std::string& what);
+// Installs handler (null: the default) and answers the one it replaces.
+MisuseHandler SetMisuseHandler(MisuseHandler handler);
+int MisuseCount();
+void ReportMisuse(const std::string& what);
+
 // Reference count and per-method results shared by every fake. Fakes never
-// delete themselves: the test owns them and checks the count at the end.
+// delete themselves: their owner (the test, or the fake that hands them out)
+// keeps the memory and checks the count at the end.
+//
+// The owner also stands for one reference of its own, not counted in
+// RefCount(): while it holds it, the count may come back to 0 and rise
+// again. Once it lets go (LetGo, or at once for objects made for a caller
+// alone, such as a pin enumerator), the object is dead when the count
+// reaches 0, as a real one is destroyed then: every later call fails with
+// RPC_E_DISCONNECTED and is reported as misuse, AddRef and Release included.
 class FakeObject {
 public:
     explicit FakeObject(std::string name) : name_(std::move(name)) {}
@@ -71,6 +88,11 @@ public:
     // (0: never), so a test can tell which of two objects was let go first.
     LONG LastReleaseOrder() const { return lastRelease_; }
 
+    // The owner lets go of its own reference: from now on the object lives
+    // only while others hold it (dead at once when nobody does).
+    void LetGo();
+    bool Dead() const { return dead_ != 0; }
+
     // Every later call of method (by its plain name, e.g. "QueryDirection")
     // answers result, whatever code it is: a failure code at once with
     // nothing done, a success code (S_OK, S_FALSE, one of the driver's own)
@@ -81,13 +103,11 @@ public:
     int CallsOf(const std::string& method) const;
 
 protected:
-    ULONG DoAddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
-    ULONG DoRelease() {
-        lastRelease_ = NextReleaseOrder();
-        return static_cast<ULONG>(InterlockedDecrement(&refCount_));
-    }
+    ULONG DoAddRef();
+    ULONG DoRelease();
 
-    // Journal, then the injected result, then this object's setting.
+    // Journal, then the injected result, then this object's setting; a dead
+    // object answers RPC_E_DISCONNECTED.
     Injection Enter(const char* method);
 
     // QueryInterface over a table of (iid, interface pointer); AddRefs on a
@@ -97,10 +117,13 @@ protected:
 
 private:
     static LONG NextReleaseOrder();
+    void ReportDeadCall(const char* method) const;
 
     std::string name_;
     volatile LONG refCount_ = 0;
     volatile LONG lastRelease_ = 0;
+    volatile LONG ownerHolds_ = 1;
+    volatile LONG dead_ = 0;
     mutable std::mutex lock_;
     std::map<std::string, HRESULT> results_;
     std::map<std::string, int> calls_;

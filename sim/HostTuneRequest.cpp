@@ -120,6 +120,7 @@ SimPropertyComponent::get_Property(VARIANT name, contract::HostTuneProperty** pr
     handedOut_.push_back(std::make_unique<SimTuneProperty>(text, found->second));
     *property = handedOut_.back().get();
     (*property)->AddRef();
+    handedOut_.back()->LetGo();  // made for the caller alone
     return SIM_ANSWER(S_OK);
 }
 

@@ -336,6 +336,7 @@ HRESULT STDMETHODCALLTYPE SimPinEnumerator::Clone(IEnumPins** copy) {
     if (!copy) return E_POINTER;
     SimPinEnumerator* clone = filter_.NewEnumerator(position_);
     clone->AddRef();
+    clone->LetGo();  // made for the caller alone
     *copy = clone;
     return SIM_ANSWER(S_OK);
 }
@@ -419,6 +420,7 @@ HRESULT STDMETHODCALLTYPE SimTunerFilter::EnumPins(IEnumPins** pins) {
     if (SIM_NULL_OUT()) return SIM_ANSWER(S_OK);
     SimPinEnumerator* enumerator = NewEnumerator(0);
     enumerator->AddRef();
+    enumerator->LetGo();  // made for the caller alone
     *pins = enumerator;
     return SIM_ANSWER(S_OK);
 }

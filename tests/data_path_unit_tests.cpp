@@ -15,6 +15,7 @@
 
 #include "DataPath.h"
 #include "PluginHost.h"
+#include "SuiteEnvironment.h"
 #include "TestDataFolder.h"
 
 namespace {
@@ -51,12 +52,13 @@ std::vector<std::string> EntriesOf(const std::string& folder) {
     return names;
 }
 
-// A folder name no other test or program uses.
-std::string UniqueName(const char* stem) {
+// A folder name no other test or run uses; whatever an earlier run of this
+// suite left under it goes first.
+std::string UniqueName(const char* stem, const std::string& parent) {
     static int next = 0;
-    char name[64];
-    snprintf(name, sizeof name, "%s-%lu-%d", stem,
-             static_cast<unsigned long>(GetCurrentProcessId()), ++next);
+    const std::string name =
+        std::string(stem) + "-" + support::SuiteName() + "-" + std::to_string(++next);
+    RemoveTree(parent + "\\" + name);
     return name;
 }
 
@@ -130,9 +132,14 @@ class WithoutLibrary : public testing::Test {
 protected:
     void SetUp() override {
         if (Stage() != "nolibrary") GTEST_SKIP() << "runs staged without VersionInfo.dll";
+        // The common folder itself: whatever an earlier run left there goes.
         RemoveTree(plugins_);
+        RemoveTree(CommonAppData() + "\\" + contract::kPositionFile);
     }
-    void TearDown() override { RemoveTree(plugins_); }
+    void TearDown() override {
+        RemoveTree(plugins_);
+        RemoveTree(CommonAppData() + "\\" + contract::kPositionFile);
+    }
 
     const std::string plugins_ = CommonAppData() + "\\Plugins";
 };
@@ -176,7 +183,7 @@ protected:
     }
     // A folder straight under the common folder, removed after the test.
     std::string OwnTopFolder(const char* stem) {
-        const std::string name = UniqueName(stem);
+        const std::string name = UniqueName(stem, CommonAppData());
         extraFolders_.push_back(CommonAppData() + "\\" + name);
         return name;
     }
@@ -215,7 +222,7 @@ TEST_F(DataPath, JoinsTheSubfolderWithOneBackslash) {
         EXPECT_TRUE(resolved.result);
         EXPECT_EQ(resolved.path, CommonAppData() + "\\" + name + "\\MotorPosition.ini");
     }
-    SetEnv("SATTUNER_SIM_APPDATAPATH", nullptr);
+    SetEnv("SATTUNER_SIM_APPDATAPATH", support::SuiteSubfolder().c_str());
 }
 
 TEST_F(DataPath, LeavesTheSubfolderOutWhenTheLibraryGivesNone) {
@@ -377,7 +384,7 @@ protected:
             if (c == '/') c = '\\';
         }
         CreateDirectoryA(unc.c_str(), nullptr);
-        server_ = UniqueName("sattuner");
+        server_ = UniqueName("sattuner", unc);
         serverFolder_ = unc + "\\" + server_;
         ASSERT_TRUE(CreateDirectoryA(serverFolder_.c_str(), nullptr));
     }

@@ -177,6 +177,32 @@ TEST_F(FilterGraph, HoldsTheGraphByOneReference) {
     EXPECT_EQ(graph_.RefCount(), graphRefs_ + 1);
 }
 
+// The host may let go of its graph once the plug-in holds it: attaching the
+// same graph again must not pass its count through 0, and the plug-in's own
+// release is the graph's last.
+TEST_F(FilterGraph, TheGraphOnlyThePluginHoldsSurvivesBeingAttachedAgain) {
+    EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+    graph_.LetGo();
+    EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+    EXPECT_FALSE(graph_.Dead());
+    EXPECT_EQ(graph_.RefCount(), 1);
+    LinkTuner();  // the graph still answers
+    EXPECT_EQ(plugin_->ReleaseFilterGraph(), E_NOTIMPL);
+    EXPECT_TRUE(graph_.Dead());
+    EXPECT_EQ(plugin_->ReleaseFilterGraph(), E_NOTIMPL);
+}
+
+// Replaced by another graph, a graph only the plug-in held is gone; nothing
+// of the plug-in touches it again.
+TEST_F(FilterGraph, AGraphReplacedIsNeverCalledAgain) {
+    EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+    LinkTuner();
+    graph_.LetGo();
+    EXPECT_EQ(plugin_->SetFilterGraph(&other_, 0), E_NOTIMPL);
+    EXPECT_TRUE(graph_.Dead());
+    LinkTuner();  // the link made in the old graph stays
+}
+
 TEST_F(FilterGraph, ANullGraphKeepsTheOneHeld) {
     EXPECT_EQ(plugin_->SetFilterGraph(nullptr, 0), E_POINTER);
     EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);

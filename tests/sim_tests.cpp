@@ -70,6 +70,46 @@ TEST(SimDriver, AcceptsOnlyOneBlockOf188BytesAsBothBuffers) {
     EXPECT_EQ(driver.RefCount(), 0);
 }
 
+std::vector<std::string> misuses;
+void CollectMisuse(const std::string& what) { misuses.push_back(what); }
+
+// A fake whose owner let go dies with its last reference: every later call
+// is refused and reported, and a count that only passes through 0 while the
+// owner holds it is no death.
+TEST(FakeObject, DiesWithItsLastReferenceOnceItsOwnerLetGo) {
+    misuses.clear();
+    const sim::MisuseHandler suites = sim::SetMisuseHandler(&CollectMisuse);
+    sim::FakeGraph graph;
+    graph.AddRef();
+    graph.Release();
+    EXPECT_FALSE(graph.Dead());
+    graph.AddRef();
+    graph.LetGo();
+    EXPECT_FALSE(graph.Dead());
+    IBaseFilter* filter = nullptr;
+    EXPECT_EQ(graph.FindFilterByName(L"none", &filter), VFW_E_NOT_FOUND);
+    EXPECT_TRUE(misuses.empty());
+    EXPECT_EQ(graph.Release(), 0u);
+    EXPECT_TRUE(graph.Dead());
+
+    EXPECT_EQ(graph.FindFilterByName(L"none", &filter), RPC_E_DISCONNECTED);
+    graph.AddRef();
+    graph.Release();
+    ASSERT_EQ(misuses.size(), 3u);
+    EXPECT_EQ(misuses[0], "Graph.FindFilterByName called after its last reference was released");
+    EXPECT_EQ(misuses[1], "Graph.AddRef called after its last reference was released");
+
+    // Objects made for a caller alone die with the caller's last reference.
+    sim::SimTunerFilter tuner;
+    IEnumPins* pins = nullptr;
+    ASSERT_EQ(tuner.EnumPins(&pins), S_OK);
+    EXPECT_EQ(pins->Release(), 0u);
+    misuses.clear();
+    EXPECT_EQ(pins->Reset(), RPC_E_DISCONNECTED);
+    EXPECT_EQ(misuses.size(), 1u);
+    sim::SetMisuseHandler(suites);
+}
+
 TEST(DiseqcDecoder, NamesFramingAddressCommandAndData) {
     const struct {
         std::vector<BYTE> message;
