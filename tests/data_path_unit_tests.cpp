@@ -17,6 +17,7 @@
 #include "PluginHost.h"
 #include "SuiteEnvironment.h"
 #include "TestDataFolder.h"
+#include "VersionInfoCalls.h"
 
 namespace {
 
@@ -198,6 +199,24 @@ TEST_F(DataPath, GivesTheFileBeneathTheHostsSubfolder) {
     EXPECT_EQ(resolved.path, data.FilePath("MotorPosition.ini"));
     EXPECT_TRUE(IsFolder(data.Path()));
     EXPECT_FALSE(data.Exists("MotorPosition.ini"));
+}
+
+// One call of the library beside the program for each path, with the
+// arguments the host's library takes.
+TEST_F(DataPath, AsksTheHostsLibraryOnceWithItsArguments) {
+    TestDataFolder data;
+    for (const char* subPath : {contract::kPositionFile, contract::kRegistrationFile}) {
+        SCOPED_TRACE(subPath);
+        support::ForgetVersionInfoCalls();
+        EXPECT_TRUE(Resolve(subPath).result);
+        const std::vector<support::VersionInfoCall> calls = support::VersionInfoCalls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(lstrcmpiA(calls[0].library.c_str(),
+                            (sim::ProgramFolder() + contract::kVersionLibrary).c_str()),
+                  0)
+            << calls[0].library;
+        EXPECT_EQ(support::ArgumentsOf(calls[0]), support::ExpectedArguments());
+    }
 }
 
 TEST_F(DataPath, CreatesBothLevelsOfANewTwoLevelSubfolder) {

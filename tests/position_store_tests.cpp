@@ -174,11 +174,15 @@ TEST_F(PositionStoreTest, NewNamesTakeTheLowestFreeNumber) {
         if (n != 64) full.push_back(n);
     }
     full.push_back(64);
+    // Only the last number free, the records out of order.
+    std::vector<LONG> lastFree;
+    for (LONG n = 126; n >= 1; --n) lastFree.push_back(n);
 
     const std::pair<std::vector<LONG>, LONG> cases[] = {
         {{1, 2, 4}, 3},
         {{2, 3}, 1},
         {{0, -1, 128, 300, 1}, 2},  // numbers no new name could get hold no slot
+        {lastFree, 127},
         {full, 64},
     };
     for (const auto& [numbers, expected] : cases) {

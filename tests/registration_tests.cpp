@@ -12,6 +12,7 @@
 #include "PluginHost.h"
 #include "SimTuner.h"
 #include "TestDataFolder.h"
+#include "VersionInfoCalls.h"
 
 namespace {
 
@@ -74,6 +75,22 @@ TEST_F(Registration, KeepsOtherSectionsAndKeys) {
                   kSection + kDriver + "Order=2\r\n" + kNetwork +
                   "[Last]\r\n"
                   "Key=Value\r\n");
+}
+
+// A new plug-in and each registration ask the host's library, beside the
+// program, for the data folder: once each, with the library's arguments.
+TEST_F(Registration, AsksTheHostsLibraryForTheDataFolder) {
+    const std::string library = sim::ProgramFolder() + contract::kVersionLibrary;
+    support::ForgetVersionInfoCalls();
+    ComPtr<IBDAPlugin> another = support::CreatePlugin();
+    EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
+    const std::vector<support::VersionInfoCall> calls = support::VersionInfoCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (const support::VersionInfoCall& call : calls) {
+        EXPECT_EQ(lstrcmpiA(call.library.c_str(), library.c_str()), 0) << call.library;
+        EXPECT_EQ(support::ArgumentsOf(call), support::ExpectedArguments());
+    }
+    EXPECT_EQ(another.Detach()->Release(), 0u);
 }
 
 TEST_F(Registration, ReservedIsNotImplemented) {

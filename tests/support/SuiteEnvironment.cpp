@@ -5,6 +5,7 @@
 
 #include "ComFake.h"
 #include "TestDataFolder.h"
+#include "VersionInfoCalls.h"
 
 namespace support {
 
@@ -27,6 +28,7 @@ class SuiteEnvironment : public testing::Environment {
 public:
     void SetUp() override {
         sim::SetMisuseHandler(&FailTheTest);
+        KeepVersionInfoCalls();
         RemoveTree(CommonAppData() + "\\" + SuiteSubfolder());
         SetEnv("SATTUNER_SIM_VI_MODE", nullptr);
         SetEnv("SATTUNER_SIM_APPDATAPATH", SuiteSubfolder().c_str());
