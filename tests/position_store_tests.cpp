@@ -611,4 +611,15 @@ TEST_F(PositionStoreTest, ANewObjectSeesWhatAnEarlierOneStored) {
     EXPECT_EQ(NumberOf(first, "Hotbird"), -999);
 }
 
+// Outside any test's own folder a plug-in uses the suite's folder, which
+// starts empty whatever an earlier run of the suite left in it.
+TEST(SuiteDataFolder, APluginOutsideATestsFolderStartsWithNoPositions) {
+    ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
+    ComPtr<IDiseqcControl> store = support::DiseqcOf(plugin.Get());
+    ASSERT_TRUE(store);
+    EXPECT_EQ(CountOf(store.Get()), 0);
+    store.Reset();
+    EXPECT_EQ(plugin.Detach()->Release(), 0u);
+}
+
 }  // namespace
