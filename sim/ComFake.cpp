@@ -10,8 +10,6 @@ namespace {
 
 volatile LONG releaseClock = 0;
 
-volatile LONG misuseCount = 0;
-
 void PrintMisuse(const std::string& what) { fprintf(stderr, "fake misused: %s\n", what.c_str()); }
 
 MisuseHandler misuseHandler = &PrintMisuse;
@@ -24,12 +22,7 @@ MisuseHandler SetMisuseHandler(MisuseHandler handler) {
     return previous;
 }
 
-int MisuseCount() { return misuseCount; }
-
-void ReportMisuse(const std::string& what) {
-    InterlockedIncrement(&misuseCount);
-    misuseHandler(what);
-}
+void ReportMisuse(const std::string& what) { misuseHandler(what); }
 
 CallJournal& CallJournal::Instance() {
     static CallJournal journal;

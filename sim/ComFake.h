@@ -58,11 +58,10 @@ private:
 
 // A fake used in a way no real object survives: called after its last
 // reference was released. Reported to the handler (by default: printed to
-// stderr and counted); the test kit makes each report fail the running test.
+// stderr); the test kit makes each report fail the running test.
 using MisuseHandler = void (*)(const std::string& what);
 // Installs handler (null: the default) and answers the one it replaces.
 MisuseHandler SetMisuseHandler(MisuseHandler handler);
-int MisuseCount();
 void ReportMisuse(const std::string& what);
 
 // Reference count and per-method results shared by every fake. Fakes never

@@ -130,7 +130,8 @@ TEST(HostHeader, HostPropertyInterfacesHaveTheHostsSlots) {
         VARIANT name;
         VariantInit(&name);
         V_VT(&name) = VT_BSTR;
-        V_BSTR(&name) = SysAllocString(L"LNB.Index");
+        const std::string narrow = contract::kLnbIndex;
+        V_BSTR(&name) = SysAllocString(std::wstring(narrow.begin(), narrow.end()).c_str());
         ComPtr<ITuneProperty> property;
         EXPECT_EQ(properties->get_Property(name, property.GetAddressOf()), S_OK);
         VariantClear(&name);
