@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "HostContract.h"
 #include "HostTuneRequest.h"
 #include "Measure.h"
 #include "PluginLibrary.h"
@@ -81,12 +82,12 @@ private:
 class Bench {
 public:
     explicit Bench(const sim::PluginLibrary& library) : library_(library) {
-        graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W);
+        graph_.AddFilter(&tuner_, contract::kTunerFilterName);
     }
 
     ComPtr<IBDAPlugin> NewPlugin() const {
         ComPtr<IBDAPlugin> plugin;
-        library_.Create()(&CLSID_SatTunerPlugin, plugin.GetAddressOf());
+        library_.Create()(&contract::kCLSID_SatTunerPlugin, plugin.GetAddressOf());
         return plugin;
     }
 
@@ -98,19 +99,21 @@ public:
 
     static ComPtr<IDiseqcControl> Diseqc(IBDAPlugin* plugin) {
         ComPtr<IDiseqcControl> diseqc;
-        plugin->QueryInterface(IID_IDiseqcControl, reinterpret_cast<void**>(diseqc.GetAddressOf()));
+        plugin->QueryInterface(contract::kIID_IDiseqcControl,
+                               reinterpret_cast<void**>(diseqc.GetAddressOf()));
         return diseqc;
     }
 
     // The pair of driver calls every request makes, made bare on the same pin.
     void BareRequest() {
         IKsPropertySet* driver = &tuner_.Driver();
-        TunerExtBlock block = {};
-        block.command = TUNEREXT_CMD_DISEQC;
+        BYTE block[contract::kBlockSize] = {};
+        block[contract::kCommandOffset] = static_cast<BYTE>(contract::kCommandDiseqc);
         DWORD support = 0;
-        driver->QuerySupported(KSPROPSETID_TunerExt, 0, &support);
+        driver->QuerySupported(contract::kTunerExtSet, contract::kTunerExtProperty, &support);
         DWORD returned = 0;
-        driver->Get(KSPROPSETID_TunerExt, 0, &block, sizeof block, &block, sizeof block, &returned);
+        driver->Get(contract::kTunerExtSet, contract::kTunerExtProperty, block, sizeof block, block,
+                    sizeof block, &returned);
     }
 
     void DropRecords() { tuner_.Driver().ClearCalls(); }
@@ -127,17 +130,18 @@ public:
     Case CommittedSwitch() {
         auto diseqc = Diseqc(AttachedPlugin().Get());
         return {"committed_switch", "SetSwitch type 3", "bare QuerySupported + Get",
-                bench::Interleaved([&] { diseqc->SetSwitch(SWITCH_COMMITTED, 1); },
+                bench::Interleaved([&] { diseqc->SetSwitch(contract::kSwitchCommitted, 1); },
                                    [&] { BareRequest(); }, 2000, 15, [&] { DropRecords(); }),
                 1.5};
     }
 
     Case Positioner() {
         auto diseqc = Diseqc(AttachedPlugin().Get());
-        return {"positioner", "PositionerCommand 8", "bare QuerySupported + Get",
-                bench::Interleaved([&] { diseqc->PositionerCommand(POSITIONER_GOTO, 1, 0); },
-                                   [&] { BareRequest(); }, 2000, 15, [&] { DropRecords(); }),
-                1.5};
+        return {
+            "positioner", "PositionerCommand 8", "bare QuerySupported + Get",
+            bench::Interleaved([&] { diseqc->PositionerCommand(contract::kPositionerGoto, 1, 0); },
+                               [&] { BareRequest(); }, 2000, 15, [&] { DropRecords(); }),
+            1.5};
     }
 
     // What an unchanged tune needs, made bare: request and locator reads,
@@ -165,8 +169,8 @@ public:
         V_I4(&index) = 0;
         ComPtr<IComponent> component;
         components->get_Item(index, component.GetAddressOf());
-        ComPtr<ITuneProperties> properties;
-        component->QueryInterface(IID_ITuneProperties,
+        ComPtr<contract::HostTuneProperties> properties;
+        component->QueryInterface(contract::kIID_ITuneProperties,
                                   reinterpret_cast<void**>(properties.GetAddressOf()));
         for (const wchar_t* name : {L"LNB.LowFrequency", L"LNB.HighFrequency", L"LNB.SwitchType",
                                     L"LNB.Index", L"Motor.Positon"}) {
@@ -174,7 +178,7 @@ public:
             VariantInit(&key);
             V_VT(&key) = VT_BSTR;
             V_BSTR(&key) = SysAllocString(name);
-            ComPtr<ITuneProperty> property;
+            ComPtr<contract::HostTuneProperty> property;
             properties->get_Property(key, property.GetAddressOf());
             VariantClear(&key);
             VARIANT value;

@@ -11,6 +11,7 @@
 
 #include "ChannelNeeds.h"
 #include "DiseqcDecoder.h"
+#include "HostContract.h"
 #include "HostTuneRequest.h"
 #include "ResultNames.h"
 #include "TextFormat.h"
@@ -67,8 +68,8 @@ std::string ReadFile(const std::string& path, bool& exists) {
 // The block of a switch selection for the channel, as a host that resends
 // it on every zap sends it: the committed-switch byte as the DiSEqC standard
 // has it (bits 2-3 port, bit 1 horizontal, bit 0 high band).
-bool SwitchBlock(const TuneValues& tune, TunerExtBlock& block) {
-    block = TunerExtBlock();
+bool SwitchBlock(const TuneValues& tune, sim::DriverBlock& block) {
+    block = sim::DriverBlock();
     const ULONG type = static_cast<ULONG>(tune.switchType);
     const ULONG value = static_cast<ULONG>(tune.lnbIndex);
     if (type > 3) return false;
@@ -81,27 +82,27 @@ bool SwitchBlock(const TuneValues& tune, TunerExtBlock& block) {
         const BYTE message[] = {0xE0, 0x10, 0x38, data};
         memcpy(block.message, message, sizeof message);
         block.messageLength = sizeof message;
-        block.command = TUNEREXT_CMD_DISEQC;
+        block.command = contract::kCommandDiseqc;
     } else {
-        block.command = TUNEREXT_CMD_SWITCH;
+        block.command = contract::kCommandSwitch;
         block.selector1 = type == 1 ? static_cast<BYTE>(value) : 0;
         block.selector2 = type == 2 ? static_cast<BYTE>(value) : 2;
     }
     return true;
 }
 
-TunerExtBlock GotoBlock(LONG slot) {
-    TunerExtBlock block = {};
+sim::DriverBlock GotoBlock(LONG slot) {
+    sim::DriverBlock block = {};
     const BYTE message[] = {0xE0, 0x31, 0x6B, static_cast<BYTE>(slot)};
     memcpy(block.message, message, sizeof message);
     block.messageLength = sizeof message;
-    block.command = TUNEREXT_CMD_DISEQC;
+    block.command = contract::kCommandDiseqc;
     return block;
 }
 
-TunerExtBlock ValueBlock(LONG value) {
-    TunerExtBlock block = {};
-    block.command = TUNEREXT_CMD_VALUE;
+sim::DriverBlock ValueBlock(LONG value) {
+    sim::DriverBlock block = {};
+    block.command = contract::kCommandValue;
     block.value = value;
     return block;
 }
@@ -177,7 +178,7 @@ HostSession::~HostSession() {
     graphs_.clear();
 }
 
-void HostSession::OnBlock(void* context, const TunerExtBlock& block) {
+void HostSession::OnBlock(void* context, const sim::DriverBlock& block) {
     auto* session = static_cast<HostSession*>(context);
     session->pending_.push_back(session->dish_.Accept(block));
 }
@@ -203,7 +204,8 @@ bool HostSession::Start() {
     const HRESULT created = library_->Create()(&ids[0], plugin_.GetAddressOf());
     transcript_.Call("CreateBDAPlugin", created);
     if (FAILED(created) || !plugin_) return false;
-    plugin_->QueryInterface(IID_IDiseqcControl, reinterpret_cast<void**>(diseqc_.GetAddressOf()));
+    plugin_->QueryInterface(contract::kIID_IDiseqcControl,
+                            reinterpret_cast<void**>(diseqc_.GetAddressOf()));
     transcript_.Note(diseqc_ ? "QueryInterface IDiseqcControl -> S_OK"
                              : "QueryInterface IDiseqcControl -> no interface");
     if (!diseqc_) return false;
@@ -236,8 +238,10 @@ bool HostSession::Attach(GraphKind kind) {
         for (const auto& failure : driverFailures_) {
             filter.Driver().SetResult(failure.first, failure.second);
         }
-        const HRESULT added = graph->AddFilter(&filter, SATTUNER_FILTER_NAME_W);
-        transcript_.Call("IFilterGraph::AddFilter \"" SATTUNER_FILTER_NAME_A "\"", added);
+        const HRESULT added = graph->AddFilter(&filter, contract::kTunerFilterName);
+        transcript_.Call(
+            std::string("IFilterGraph::AddFilter \"") + contract::kTunerFilterNameAnsi + "\"",
+            added);
         what = kind == GraphKind::WithTuner ? "a graph with the tuner filter"
                                             : "a graph whose tuner pin has no driver";
     }
@@ -276,7 +280,7 @@ HostSession::DriverCount HostSession::ReportDriver(std::vector<BlockReport>* rep
                 report.time = report.answer.busStart;
                 report.where = Where(report.answer);
                 if (mirror) {
-                    resending_.Accept(*reinterpret_cast<const TunerExtBlock*>(report.bytes.data()));
+                    resending_.Accept(sim::DriverBlock::Decode(report.bytes));
                 }
             } else {
                 report.time = dish_.Now();
@@ -503,7 +507,7 @@ void HostSession::Play(const Step& step) {
 void HostSession::Positioner(ULONG command, BYTE first, BYTE second) {
     const std::string name = command < 10 ? kPositionerNames[command] : "no such command";
     // The angle's bytes read best in hex, counts and slots in decimal.
-    const char* format = command == POSITIONER_GOTO_ANGLE
+    const char* format = command == contract::kPositionerGotoAngle
                              ? "PositionerCommand(%lu %s, 0x%02X, 0x%02X)"
                              : "PositionerCommand(%lu %s, %u, %u)";
     transcript_.Call(
@@ -525,7 +529,7 @@ void HostSession::GotoX(const Step& step) {
                "%02X %02X",
                satellite.c_str(), site_.latitude, site_.longitude, std::fabs(angle),
                angle < 0 ? 'W' : 'E', bytes[0], bytes[1]));
-    Positioner(POSITIONER_GOTO_ANGLE, bytes[0], bytes[1]);
+    Positioner(contract::kPositionerGotoAngle, bytes[0], bytes[1]);
 }
 
 void HostSession::List() {
@@ -639,19 +643,19 @@ void HostSession::PlayResending(const Step& step, const std::vector<BlockReport>
             reachedDriver = true;
         }
     }
-    std::vector<TunerExtBlock> blocks;
+    std::vector<sim::DriverBlock> blocks;
     if (reachedDriver) {
         blocks.push_back(ValueBlock(1));
-        TunerExtBlock selection;
+        sim::DriverBlock selection;
         if (SwitchBlock(step.tune, selection)) blocks.push_back(selection);
         if (step.tune.motorPosition > 0) blocks.push_back(GotoBlock(step.tune.motorPosition));
     } else {
         for (const BlockReport& report : reports) {
             if (!report.accepted) continue;
-            blocks.push_back(*reinterpret_cast<const TunerExtBlock*>(report.bytes.data()));
+            blocks.push_back(sim::DriverBlock::Decode(report.bytes));
         }
     }
-    for (const TunerExtBlock& block : blocks) Count(cost, resending_.Accept(block));
+    for (const sim::DriverBlock& block : blocks) Count(cost, resending_.Accept(block));
 }
 
 void HostSession::PrintFile(const std::string& title, const std::string& relative) {

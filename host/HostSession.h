@@ -60,7 +60,7 @@ private:
     // Blocks and refusals the drivers saw since the last call, in order.
     // mirror: the resending host's dish gets the same blocks.
     DriverCount ReportDriver(std::vector<BlockReport>* reports = nullptr, bool mirror = true);
-    static void OnBlock(void* context, const TunerExtBlock& block);
+    static void OnBlock(void* context, const sim::DriverBlock& block);
 
     bool Attach(GraphKind kind);
     void Tune(const Step& step);

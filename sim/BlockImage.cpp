@@ -3,13 +3,14 @@
 #include <cstdio>
 
 #include "DiseqcDecoder.h"
+#include "HostContract.h"
 
 namespace sim {
 
 std::vector<BYTE> BlockImage(std::initializer_list<std::pair<size_t, std::vector<BYTE>>> runs) {
-    std::vector<BYTE> image(kBlockSize, 0);
+    std::vector<BYTE> image(contract::kBlockSize, 0);
     for (const auto& run : runs) {
-        for (size_t i = 0; i < run.second.size() && run.first + i < kBlockSize; ++i) {
+        for (size_t i = 0; i < run.second.size() && run.first + i < contract::kBlockSize; ++i) {
             image[run.first + i] = run.second[i];
         }
     }
@@ -18,18 +19,22 @@ std::vector<BYTE> BlockImage(std::initializer_list<std::pair<size_t, std::vector
 
 std::vector<BYTE> ValueImage(LONG value) {
     const auto bits = static_cast<ULONG>(value);
-    return BlockImage({{184,
+    return BlockImage({{contract::kCommandOffset, {static_cast<BYTE>(contract::kCommandValue)}},
+                       {contract::kValueOffset,
                         {static_cast<BYTE>(bits), static_cast<BYTE>(bits >> 8),
                          static_cast<BYTE>(bits >> 16), static_cast<BYTE>(bits >> 24)}}});
 }
 
 std::vector<BYTE> SwitchImage(BYTE selector1, BYTE selector2) {
-    return BlockImage({{172, {2, 0, 0, 0}}, {176, {selector1, selector2}}});
+    return BlockImage({{contract::kCommandOffset, {static_cast<BYTE>(contract::kCommandSwitch)}},
+                       {contract::kSelector1Offset, {selector1}},
+                       {contract::kSelector2Offset, {selector2}}});
 }
 
 std::vector<BYTE> DiseqcImage(const std::vector<BYTE>& message) {
-    return BlockImage(
-        {{0, message}, {151, {static_cast<BYTE>(message.size())}}, {172, {3, 0, 0, 0}}});
+    return BlockImage({{contract::kMessageOffset, message},
+                       {contract::kMessageLengthOffset, {static_cast<BYTE>(message.size())}},
+                       {contract::kCommandOffset, {static_cast<BYTE>(contract::kCommandDiseqc)}}});
 }
 
 std::string CompareBlocks(const std::vector<BYTE>& expected, const std::vector<BYTE>& actual) {

@@ -12,15 +12,13 @@
 
 namespace sim {
 
-constexpr size_t kBlockSize = 188;
-
 // 188 zero bytes with the given runs written at their offsets, e.g.
-// BlockImage({{172, {3, 0, 0, 0}}, {151, {4}}, {0, {0xE0, 0x10, 0x38, 0xF0}}}).
+// BlockImage({{contract::kCommandOffset, {3}}, {contract::kMessageOffset, {0xE0, 0x31, 0x60}}}).
 std::vector<BYTE> BlockImage(std::initializer_list<std::pair<size_t, std::vector<BYTE>>> runs);
 
-// The images of the three requests: command 0 with a value (little-endian at
-// 184), command 2 with two selector bytes (176, 177), command 3 with a
-// message (from 0, its length at 151).
+// The images of the three requests, each field at the driver's offset
+// (HostContract.h): command 0 with a little-endian value, command 2 with two
+// selector bytes, command 3 with a message and its length.
 std::vector<BYTE> ValueImage(LONG value);
 std::vector<BYTE> SwitchImage(BYTE selector1, BYTE selector2);
 std::vector<BYTE> DiseqcImage(const std::vector<BYTE>& message);

@@ -1,15 +1,28 @@
 #include "ComFake.h"
 
+#include <cstdio>
+
+#include "HostContract.h"
+
 namespace sim {
 
 namespace {
 
-constexpr GUID kIID_IUnknown = {
-    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
 volatile LONG releaseClock = 0;
 
+void PrintMisuse(const std::string& what) { fprintf(stderr, "fake misused: %s\n", what.c_str()); }
+
+MisuseHandler misuseHandler = &PrintMisuse;
+
 }  // namespace
+
+MisuseHandler SetMisuseHandler(MisuseHandler handler) {
+    const MisuseHandler previous = misuseHandler;
+    misuseHandler = handler ? handler : &PrintMisuse;
+    return previous;
+}
+
+void ReportMisuse(const std::string& what) { misuseHandler(what); }
 
 CallJournal& CallJournal::Instance() {
     static CallJournal journal;
@@ -19,15 +32,15 @@ CallJournal& CallJournal::Instance() {
 void CallJournal::Reset() {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.clear();
-    failIndex_ = -1;
-    failResult_ = S_OK;
+    answerIndex_ = -1;
+    answerResult_ = S_OK;
     nullIndex_ = -1;
 }
 
-void CallJournal::FailCall(int index, HRESULT result) {
+void CallJournal::AnswerCall(int index, HRESULT result) {
     std::lock_guard<std::mutex> guard(lock_);
-    failIndex_ = index;
-    failResult_ = result;
+    answerIndex_ = index;
+    answerResult_ = result;
 }
 
 void CallJournal::NullOutCall(int index) {
@@ -50,20 +63,46 @@ Injection CallJournal::Enter(const std::string& call) {
     const int index = static_cast<int>(calls_.size());
     calls_.push_back(call);
     Injection injection;
-    if (index == failIndex_) injection.result = failResult_;
+    if (index == answerIndex_) {
+        injection.answers = true;
+        injection.result = answerResult_;
+    }
     if (index == nullIndex_) injection.nullOut = true;
     return injection;
 }
 
 LONG FakeObject::NextReleaseOrder() { return InterlockedIncrement(&releaseClock); }
 
+void FakeObject::ReportDeadCall(const char* method) const {
+    ReportMisuse(name_ + "." + method + " called after its last reference was released");
+}
+
+ULONG FakeObject::DoAddRef() {
+    if (Dead()) ReportDeadCall("AddRef");
+    return static_cast<ULONG>(InterlockedIncrement(&refCount_));
+}
+
+ULONG FakeObject::DoRelease() {
+    if (Dead()) ReportDeadCall("Release");
+    lastRelease_ = NextReleaseOrder();
+    const LONG count = InterlockedDecrement(&refCount_);
+    if (count == 0 && !ownerHolds_) InterlockedExchange(&dead_, 1);
+    return static_cast<ULONG>(count);
+}
+
+void FakeObject::LetGo() {
+    InterlockedExchange(&ownerHolds_, 0);
+    if (refCount_ == 0) InterlockedExchange(&dead_, 1);
+}
+
 void FakeObject::SetResult(const std::string& method, HRESULT result) {
     std::lock_guard<std::mutex> guard(lock_);
-    if (result == S_OK) {
-        results_.erase(method);
-    } else {
-        results_[method] = result;
-    }
+    results_[method] = result;
+}
+
+void FakeObject::ClearResult(const std::string& method) {
+    std::lock_guard<std::mutex> guard(lock_);
+    results_.erase(method);
 }
 
 int FakeObject::CallsOf(const std::string& method) const {
@@ -74,11 +113,20 @@ int FakeObject::CallsOf(const std::string& method) const {
 
 Injection FakeObject::Enter(const char* method) {
     Injection injection = CallJournal::Instance().Enter(name_ + "." + method);
+    if (Dead()) {
+        ReportDeadCall(method);
+        injection.answers = true;
+        injection.result = RPC_E_DISCONNECTED;
+        return injection;
+    }
     std::lock_guard<std::mutex> guard(lock_);
     ++calls_[method];
-    if (SUCCEEDED(injection.result)) {
+    if (!injection.answers) {
         const auto set = results_.find(method);
-        if (set != results_.end()) injection.result = set->second;
+        if (set != results_.end()) {
+            injection.answers = true;
+            injection.result = set->second;
+        }
     }
     return injection;
 }
@@ -90,11 +138,12 @@ HRESULT FakeObject::QueryTable(REFIID iid, void** result,
     SIM_ENTER("QueryInterface");
     if (SIM_NULL_OUT()) return S_OK;
     for (const auto& entry : table) {
-        if (IsEqualGUID(iid, *entry.first) || IsEqualGUID(iid, kIID_IUnknown)) {
+        if (IsEqualGUID(iid, *entry.first) || IsEqualGUID(iid, contract::kIID_IUnknown)) {
             // IUnknown answers with the first interface: the identity.
-            *result = IsEqualGUID(iid, kIID_IUnknown) ? table.begin()->second : entry.second;
+            *result =
+                IsEqualGUID(iid, contract::kIID_IUnknown) ? table.begin()->second : entry.second;
             DoAddRef();
-            return S_OK;
+            return SIM_ANSWER(S_OK);
         }
     }
     return E_NOINTERFACE;

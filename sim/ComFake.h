@@ -15,10 +15,17 @@
 
 namespace sim {
 
-// What a fake method is told to do on entry.
+// What a fake method is told to do on entry: answer a set result (any code)
+// or hand out a null pointer.
 struct Injection {
-    HRESULT result = S_OK;  // a failure code: return it at once
+    bool answers = false;   // result was set for this call
+    HRESULT result = S_OK;  // a failure code: answered at once, nothing done;
+                            // a success code: answered once the call did its work
     bool nullOut = false;   // succeed, but hand out a null pointer
+
+    bool Fails() const { return answers && FAILED(result); }
+    // The call's own result, or the set success code when the call succeeded.
+    HRESULT Answer(HRESULT own) const { return answers && SUCCEEDED(own) ? result : own; }
 };
 
 // Numbers every call made on any fake (from 0) and can make one of them fail.
@@ -28,8 +35,10 @@ public:
 
     // Forgets the calls made and every injection.
     void Reset();
-    // The call with this number answers result (a failure code).
-    void FailCall(int index, HRESULT result);
+    // The call with this number answers result: a failure code at once, a
+    // success code after doing its work.
+    void AnswerCall(int index, HRESULT result);
+    void FailCall(int index, HRESULT result) { AnswerCall(index, result); }
     // The call with this number succeeds but gives a null out-pointer
     // (only methods with an out-pointer honour it).
     void NullOutCall(int index);
@@ -42,13 +51,29 @@ public:
 private:
     mutable std::mutex lock_;
     std::vector<std::string> calls_;
-    int failIndex_ = -1;
-    HRESULT failResult_ = S_OK;
+    int answerIndex_ = -1;
+    HRESULT answerResult_ = S_OK;
     int nullIndex_ = -1;
 };
 
+// A fake used in a way no real object survives: called after its last
+// reference was released. Reported to the handler (by default: printed to
+// stderr); the test kit makes each report fail the running test.
+using MisuseHandler = void (*)(const std::string& what);
+// Installs handler (null: the default) and answers the one it replaces.
+MisuseHandler SetMisuseHandler(MisuseHandler handler);
+void ReportMisuse(const std::string& what);
+
 // Reference count and per-method results shared by every fake. Fakes never
-// delete themselves: the test owns them and checks the count at the end.
+// delete themselves: their owner (the test, or the fake that hands them out)
+// keeps the memory and checks the count at the end.
+//
+// The owner also stands for one reference of its own, not counted in
+// RefCount(): while it holds it, the count may come back to 0 and rise
+// again. Once it lets go (LetGo, or at once for objects made for a caller
+// alone, such as a pin enumerator), the object is dead when the count
+// reaches 0, as a real one is destroyed then: every later call fails with
+// RPC_E_DISCONNECTED and is reported as misuse, AddRef and Release included.
 class FakeObject {
 public:
     explicit FakeObject(std::string name) : name_(std::move(name)) {}
@@ -62,20 +87,26 @@ public:
     // (0: never), so a test can tell which of two objects was let go first.
     LONG LastReleaseOrder() const { return lastRelease_; }
 
+    // The owner lets go of its own reference: from now on the object lives
+    // only while others hold it (dead at once when nobody does).
+    void LetGo();
+    bool Dead() const { return dead_ != 0; }
+
     // Every later call of method (by its plain name, e.g. "QueryDirection")
-    // answers result; S_OK clears the setting.
+    // answers result, whatever code it is: a failure code at once with
+    // nothing done, a success code (S_OK, S_FALSE, one of the driver's own)
+    // in place of the method's own success. ClearResult undoes it.
     void SetResult(const std::string& method, HRESULT result);
+    void ClearResult(const std::string& method);
     // How often method was called on this object.
     int CallsOf(const std::string& method) const;
 
 protected:
-    ULONG DoAddRef() { return static_cast<ULONG>(InterlockedIncrement(&refCount_)); }
-    ULONG DoRelease() {
-        lastRelease_ = NextReleaseOrder();
-        return static_cast<ULONG>(InterlockedDecrement(&refCount_));
-    }
+    ULONG DoAddRef();
+    ULONG DoRelease();
 
-    // Journal, then the injected result, then this object's setting.
+    // Journal, then the injected result, then this object's setting; a dead
+    // object answers RPC_E_DISCONNECTED.
     Injection Enter(const char* method);
 
     // QueryInterface over a table of (iid, interface pointer); AddRefs on a
@@ -85,10 +116,13 @@ protected:
 
 private:
     static LONG NextReleaseOrder();
+    void ReportDeadCall(const char* method) const;
 
     std::string name_;
     volatile LONG refCount_ = 0;
     volatile LONG lastRelease_ = 0;
+    volatile LONG ownerHolds_ = 1;
+    volatile LONG dead_ = 0;
     mutable std::mutex lock_;
     std::map<std::string, HRESULT> results_;
     std::map<std::string, int> calls_;
@@ -99,6 +133,8 @@ private:
 // Returns the injected failure from a fake method at once.
 #define SIM_ENTER(method)                              \
     const ::sim::Injection injection_ = Enter(method); \
-    if (FAILED(injection_.result)) return injection_.result
+    if (injection_.Fails()) return injection_.result
+// What a fake method that entered with SIM_ENTER answers for its own result.
+#define SIM_ANSWER(own) (injection_.Answer(own))
 // True when the call was told to hand out a null pointer.
 #define SIM_NULL_OUT() (injection_.nullOut)

@@ -264,32 +264,39 @@ std::string DescribeDiseqc(const std::vector<BYTE>& bytes) {
     return DescribeDiseqc(bytes.data(), bytes.size());
 }
 
-std::string DescribeBlock(const TunerExtBlock& block) {
-    const auto* bytes = reinterpret_cast<const BYTE*>(&block);
+std::string DescribeBlock(const DriverBlock& block) { return DescribeBlockBytes(block.Encode()); }
+
+std::string DescribeBlockBytes(const std::vector<BYTE>& bytes) {
+    if (bytes.size() != contract::kBlockSize) {
+        return "not a request block (" + std::to_string(bytes.size()) + " bytes)";
+    }
+    const DriverBlock block = DriverBlock::Decode(bytes);
     // Which bytes the command may set; the rest are to be zero.
-    bool mayBeSet[sizeof block] = {};
+    bool mayBeSet[contract::kBlockSize] = {};
     auto allow = [&mayBeSet](size_t offset, size_t width) {
         for (size_t i = 0; i < width; ++i) mayBeSet[offset + i] = true;
     };
-    allow(offsetof(TunerExtBlock, command), sizeof block.command);
+    allow(contract::kCommandOffset, 4);
 
     std::string text;
     switch (block.command) {
-        case TUNEREXT_CMD_VALUE:
+        case contract::kCommandValue:
             text = "value request " + std::to_string(block.value);
-            allow(offsetof(TunerExtBlock, value), sizeof block.value);
+            allow(contract::kValueOffset, 4);
             break;
-        case TUNEREXT_CMD_SWITCH:
+        case contract::kCommandSwitch:
             text = "switch request, selectors " + Hex(block.selector1) + " " + Hex(block.selector2);
-            allow(offsetof(TunerExtBlock, selector1), 2);
+            allow(contract::kSelector1Offset, 1);
+            allow(contract::kSelector2Offset, 1);
             break;
-        case TUNEREXT_CMD_DISEQC: {
+        case contract::kCommandDiseqc: {
             const size_t length = block.messageLength;
-            const size_t shown = length < TUNEREXT_MESSAGE_MAX ? length : TUNEREXT_MESSAGE_MAX;
+            const size_t shown =
+                length < contract::kMessageCapacity ? length : contract::kMessageCapacity;
             text = "DiSEqC, " + std::to_string(length) +
                    " bytes: " + DescribeDiseqc(block.message, shown);
-            allow(offsetof(TunerExtBlock, message), shown);
-            allow(offsetof(TunerExtBlock, messageLength), 1);
+            allow(contract::kMessageOffset, shown);
+            allow(contract::kMessageLengthOffset, 1);
             break;
         }
         default:
@@ -297,21 +304,12 @@ std::string DescribeBlock(const TunerExtBlock& block) {
             break;
     }
     std::string stray;
-    for (size_t i = 0; i < sizeof block; ++i) {
+    for (size_t i = 0; i < bytes.size(); ++i) {
         if (mayBeSet[i] || bytes[i] == 0) continue;
         stray += (stray.empty() ? "" : ", ") + std::to_string(i) + "=" + Hex(bytes[i]);
     }
     if (!stray.empty()) text += "; stray bytes " + stray;
     return text;
-}
-
-std::string DescribeBlockBytes(const std::vector<BYTE>& bytes) {
-    if (bytes.size() != sizeof(TunerExtBlock)) {
-        return "not a request block (" + std::to_string(bytes.size()) + " bytes)";
-    }
-    TunerExtBlock block;
-    memcpy(&block, bytes.data(), sizeof block);
-    return DescribeBlock(block);
 }
 
 }  // namespace sim

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "SatTunerPlugin.h"
+#include "DriverBlock.h"
 
 namespace sim {
 
@@ -41,7 +41,7 @@ std::string DescribeDiseqc(const std::vector<BYTE>& bytes);
 // A request block by its command: "value request 1", "switch request,
 // selectors 00 02", "DiSEqC, 4 bytes: E0 10 38 F0: ...". Bytes that the
 // command leaves zero but are not are named at the end.
-std::string DescribeBlock(const TunerExtBlock& block);
+std::string DescribeBlock(const DriverBlock& block);
 // The same for bytes as the driver recorded them (any length).
 std::string DescribeBlockBytes(const std::vector<BYTE>& bytes);
 

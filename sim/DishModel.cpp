@@ -69,18 +69,18 @@ std::string DishModel::FormatAngle(double angle) {
     return Format("%.2f %c", std::fabs(angle), angle > 0 ? 'E' : 'W');
 }
 
-DishAnswer DishModel::Accept(const TunerExtBlock& block) {
+DishAnswer DishModel::Accept(const DriverBlock& block) {
     DishAnswer answer;
     answer.busStart = now_;
     switch (block.command) {
-        case TUNEREXT_CMD_VALUE:
+        case contract::kCommandValue:
             answer.kind = DishAnswer::Kind::Value;
             hasValue_ = true;
             lastValue_ = block.value;
             answer.effect = Format("value %ld for the driver; nothing on the dish cable",
                                    static_cast<long>(block.value));
             break;
-        case TUNEREXT_CMD_SWITCH:
+        case contract::kCommandSwitch:
             answer.kind = DishAnswer::Kind::Selector;
             selector1_ = block.selector1;
             selector2_ = block.selector2;
@@ -89,9 +89,9 @@ DishAnswer DishModel::Accept(const TunerExtBlock& block) {
                 "on the dish cable",
                 block.selector1, block.selector2);
             break;
-        case TUNEREXT_CMD_DISEQC:
-            answer =
-                Diseqc(block.message, std::min<size_t>(block.messageLength, TUNEREXT_MESSAGE_MAX));
+        case contract::kCommandDiseqc:
+            answer = Diseqc(block.message,
+                            std::min<size_t>(block.messageLength, contract::kMessageCapacity));
             break;
         default:
             answer.effect = Format("command %lu is none the driver knows; nothing happens",

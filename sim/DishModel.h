@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "SatTunerPlugin.h"
+#include "DriverBlock.h"
 
 namespace sim {
 
@@ -86,7 +86,7 @@ public:
     void SetAngle(double angle);
 
     // A block the driver accepted, at the current simulated time.
-    DishAnswer Accept(const TunerExtBlock& block);
+    DishAnswer Accept(const DriverBlock& block);
 
     // Simulated time passes (the host waits).
     void Advance(double seconds);

@@ -8,10 +8,6 @@ namespace sim {
 
 namespace {
 
-// The DVB-S locator's identifier, spelled out as the plug-in knows it.
-constexpr GUID kIID_IDVBSLocator = {
-    0x3D7C353C, 0x0D04, 0x45F1, {0xA7, 0x42, 0xF9, 0x7C, 0xC1, 0x18, 0x8D, 0xC8}};
-
 std::string Narrow(BSTR text) {
     if (!text) return std::string();
     const int length = WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
@@ -38,13 +34,14 @@ SimTuneProperty::SimTuneProperty(std::string name, const VARIANT& value)
 SimTuneProperty::~SimTuneProperty() { VariantClear(&value_); }
 
 HRESULT STDMETHODCALLTYPE SimTuneProperty::QueryInterface(REFIID iid, void** result) {
-    return QueryTable(iid, result, {{&__uuidof(IUnknown), static_cast<ITuneProperty*>(this)}});
+    return QueryTable(iid, result,
+                      {{&__uuidof(IUnknown), static_cast<contract::HostTuneProperty*>(this)}});
 }
 
 HRESULT STDMETHODCALLTYPE SimTuneProperty::get_Value(VARIANT* value) {
     SIM_ENTER("get_Value");
     if (!value) return E_POINTER;
-    return VariantCopy(value, &value_);
+    return SIM_ANSWER(VariantCopy(value, &value_));
 }
 
 // ---------------------------------------------------------------------------
@@ -64,10 +61,11 @@ HRESULT STDMETHODCALLTYPE SimPropertyComponent::QueryInterface(REFIID iid, void*
         return QueryTable(iid, result,
                           {{&__uuidof(IComponent), component}, {&__uuidof(IDispatch), component}});
     }
-    return QueryTable(iid, result,
-                      {{&__uuidof(IComponent), component},
-                       {&__uuidof(IDispatch), component},
-                       {&IID_ITuneProperties, static_cast<ITuneProperties*>(this)}});
+    return QueryTable(
+        iid, result,
+        {{&__uuidof(IComponent), component},
+         {&__uuidof(IDispatch), component},
+         {&contract::kIID_ITuneProperties, static_cast<contract::HostTuneProperties*>(this)}});
 }
 
 HRESULT STDMETHODCALLTYPE SimPropertyComponent::get_Type(IComponentType**) {
@@ -107,8 +105,8 @@ HRESULT STDMETHODCALLTYPE SimPropertyComponent::Clone(IComponent**) {
     return E_NOTIMPL;
 }
 
-HRESULT STDMETHODCALLTYPE SimPropertyComponent::get_Property(VARIANT name,
-                                                             ITuneProperty** property) {
+HRESULT STDMETHODCALLTYPE
+SimPropertyComponent::get_Property(VARIANT name, contract::HostTuneProperty** property) {
     SIM_ENTER("get_Property");
     if (!property) return E_POINTER;
     *property = nullptr;
@@ -118,11 +116,12 @@ HRESULT STDMETHODCALLTYPE SimPropertyComponent::get_Property(VARIANT name,
     namesAsked_.push_back(text);
     const auto found = values_.find(text);
     if (found == values_.end()) return DISP_E_UNKNOWNNAME;
-    if (SIM_NULL_OUT()) return S_OK;
+    if (SIM_NULL_OUT()) return SIM_ANSWER(S_OK);
     handedOut_.push_back(std::make_unique<SimTuneProperty>(text, found->second));
     *property = handedOut_.back().get();
     (*property)->AddRef();
-    return S_OK;
+    handedOut_.back()->LetGo();  // made for the caller alone
+    return SIM_ANSWER(S_OK);
 }
 
 void SimPropertyComponent::SetInt(const std::string& name, LONG value) {
@@ -153,11 +152,11 @@ void SimPropertyComponent::Remove(const std::string& name) {
 
 void SimPropertyComponent::SetTuneValues(LONG lowFrequency, LONG highFrequency, LONG switchType,
                                          LONG lnbIndex, LONG motorPosition) {
-    SetInt(SATTUNER_PROP_LNB_LOW_FREQUENCY, lowFrequency);
-    SetInt(SATTUNER_PROP_LNB_HIGH_FREQUENCY, highFrequency);
-    SetInt(SATTUNER_PROP_LNB_SWITCH_TYPE, switchType);
-    SetInt(SATTUNER_PROP_LNB_INDEX, lnbIndex);
-    SetInt(SATTUNER_PROP_MOTOR_POSITION, motorPosition);
+    SetInt(contract::kLnbLowFrequency, lowFrequency);
+    SetInt(contract::kLnbHighFrequency, highFrequency);
+    SetInt(contract::kLnbSwitchType, switchType);
+    SetInt(contract::kLnbIndex, lnbIndex);
+    SetInt(contract::kMotorPosition, motorPosition);
 }
 
 LONG SimPropertyComponent::OutstandingReferences() const {
@@ -194,19 +193,19 @@ HRESULT STDMETHODCALLTYPE SimLocator::QueryInterface(REFIID iid, void** result) 
                       {{&__uuidof(ILocator), locator},
                        {&__uuidof(IDispatch), locator},
                        {&__uuidof(IDigitalLocator), static_cast<IDigitalLocator*>(this)},
-                       {&kIID_IDVBSLocator, satellite}});
+                       {&contract::kIID_IDVBSLocator, satellite}});
 }
 
 HRESULT STDMETHODCALLTYPE SimLocator::get_CarrierFrequency(LONG* frequency) {
     SIM_ENTER("get_CarrierFrequency");
     if (!frequency) return E_POINTER;
     *frequency = frequency_;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimLocator::put_CarrierFrequency(LONG frequency) {
     SIM_ENTER("put_CarrierFrequency");
     frequency_ = frequency;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimLocator::get_InnerFEC(FECMethod*) {
     SIM_ENTER("get_InnerFEC");
@@ -252,12 +251,12 @@ HRESULT STDMETHODCALLTYPE SimLocator::get_SymbolRate(LONG* rate) {
     SIM_ENTER("get_SymbolRate");
     if (!rate) return E_POINTER;
     *rate = symbolRate_;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimLocator::put_SymbolRate(LONG rate) {
     SIM_ENTER("put_SymbolRate");
     symbolRate_ = rate;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimLocator::Clone(ILocator**) {
     SIM_ENTER("Clone");
@@ -268,12 +267,12 @@ HRESULT STDMETHODCALLTYPE SimLocator::get_SignalPolarisation(Polarisation* polar
     SIM_ENTER("get_SignalPolarisation");
     if (!polarisation) return E_POINTER;
     *polarisation = polarisation_;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimLocator::put_SignalPolarisation(Polarisation polarisation) {
     SIM_ENTER("put_SignalPolarisation");
     polarisation_ = polarisation;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimLocator::get_WestPosition(VARIANT_BOOL*) {
     SIM_ENTER("get_WestPosition");
@@ -330,7 +329,7 @@ HRESULT STDMETHODCALLTYPE SimComponents::get_Count(LONG* count) {
     SIM_ENTER("get_Count");
     if (!count) return E_POINTER;
     *count = static_cast<LONG>(items_.size());
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 HRESULT STDMETHODCALLTYPE SimComponents::get__NewEnum(IEnumVARIANT**) {
     SIM_ENTER("get__NewEnum");
@@ -348,10 +347,10 @@ HRESULT STDMETHODCALLTYPE SimComponents::get_Item(VARIANT index, IComponent** co
     if (V_VT(&index) != VT_I4) return DISP_E_TYPEMISMATCH;
     const LONG at = V_I4(&index);
     if (at < 0 || static_cast<size_t>(at) >= items_.size()) return DISP_E_BADINDEX;
-    if (SIM_NULL_OUT()) return S_OK;
+    if (SIM_NULL_OUT()) return SIM_ANSWER(S_OK);
     *component = items_[static_cast<size_t>(at)];
     if (*component) (*component)->AddRef();
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimComponents::Add(IComponent*, VARIANT*) {
@@ -394,7 +393,7 @@ HRESULT STDMETHODCALLTYPE SimTuneRequest::get_Components(IComponents** component
     if (!components) return E_POINTER;
     *components = SIM_NULL_OUT() ? nullptr : components_;
     if (*components) (*components)->AddRef();
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimTuneRequest::Clone(ITuneRequest**) {
@@ -407,14 +406,14 @@ HRESULT STDMETHODCALLTYPE SimTuneRequest::get_Locator(ILocator** locator) {
     if (!locator) return E_POINTER;
     *locator = SIM_NULL_OUT() ? nullptr : locator_;
     if (*locator) (*locator)->AddRef();
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimTuneRequest::put_Locator(ILocator* locator) {
     SIM_ENTER("put_Locator");
     // Not held by reference, like the constructor's locator.
     locator_ = locator;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 // ---------------------------------------------------------------------------

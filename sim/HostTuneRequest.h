@@ -14,12 +14,13 @@
 
 #include "ComFake.h"
 #include "FakeDispatch.h"
-#include "SatTunerPlugin.h"
+#include "HostContract.h"
 
 namespace sim {
 
-// One named value handed out by the property component (ITuneProperty).
-class SimTuneProperty : public ITuneProperty, public FakeObject {
+// One named value handed out by the property component, in the host's own
+// layout of the property object.
+class SimTuneProperty : public contract::HostTuneProperty, public FakeObject {
 public:
     SimTuneProperty(std::string name, const VARIANT& value);
     ~SimTuneProperty() override;
@@ -39,9 +40,10 @@ private:
     VARIANT value_;
 };
 
-// The host's property component: an IComponent that also answers for
-// ITuneProperties (unless built without it), holding named VARIANT values.
-class SimPropertyComponent : public FakeDispatch<IComponent>, public ITuneProperties {
+// The host's property component: an IComponent that also answers for the
+// host's property interface (unless built without it), in the host's own
+// layout, holding named VARIANT values.
+class SimPropertyComponent : public FakeDispatch<IComponent>, public contract::HostTuneProperties {
 public:
     explicit SimPropertyComponent(bool hasProperties = true, std::string name = "Component");
     ~SimPropertyComponent() override;
@@ -60,7 +62,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_Description(BSTR*) override;
     HRESULT STDMETHODCALLTYPE put_Description(BSTR) override;
     HRESULT STDMETHODCALLTYPE Clone(IComponent**) override;
-    // ITuneProperties
+    // The host's property interface
     HRESULT STDMETHODCALLTYPE HostSlot4() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE HostSlot5() override { return E_NOTIMPL; }
     HRESULT STDMETHODCALLTYPE HostSlot6() override { return E_NOTIMPL; }
@@ -68,7 +70,8 @@ public:
     HRESULT STDMETHODCALLTYPE HostSlot8() override { return E_NOTIMPL; }
     // Fails with DISP_E_UNKNOWNNAME for a name it doesn't hold (or a
     // VARIANT that is not VT_BSTR); otherwise a new SimTuneProperty.
-    HRESULT STDMETHODCALLTYPE get_Property(VARIANT name, ITuneProperty** property) override;
+    HRESULT STDMETHODCALLTYPE get_Property(VARIANT name,
+                                           contract::HostTuneProperty** property) override;
 
     void SetInt(const std::string& name, LONG value);  // VT_I4
     void SetValue(const std::string& name, const VARIANT& value);

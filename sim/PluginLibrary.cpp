@@ -1,5 +1,7 @@
 #include "PluginLibrary.h"
 
+#include "HostContract.h"
+
 namespace sim {
 
 namespace {
@@ -14,8 +16,8 @@ Function Export(HMODULE module, const char* name) {
 PluginLibrary::PluginLibrary(const std::string& path) {
     module_ = LoadLibraryA(path.c_str());
     if (!module_) return;
-    create_ = Export<CreateBDAPluginFn>(module_, "CreateBDAPlugin");
-    idList_ = Export<GetPluginIDListFn>(module_, "GetPluginIDList");
+    create_ = Export<CreateBDAPluginFn>(module_, contract::kCreateExport);
+    idList_ = Export<GetPluginIDListFn>(module_, contract::kIdListExport);
 }
 
 PluginLibrary::~PluginLibrary() {

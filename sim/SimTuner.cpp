@@ -28,15 +28,15 @@ DriverCall BlockCall(DriverCall::Kind kind, REFGUID set, DWORD id, LPVOID instan
     call.sameBlock = instance != nullptr && instance == data;
     if (instance) {
         const BYTE* bytes = static_cast<const BYTE*>(instance);
-        call.block.assign(bytes, bytes + std::min<DWORD>(instanceSize, sizeof(TunerExtBlock)));
+        call.block.assign(bytes, bytes + std::min<size_t>(instanceSize, contract::kBlockSize));
     }
     return call;
 }
 
-// The one property the driver has: property 0 of KSPROPSETID_TunerExt.
+// The one property the driver has: property 0 of its vendor set.
 HRESULT CheckProperty(REFGUID set, DWORD id) {
-    if (!IsEqualGUID(set, KSPROPSETID_TunerExt)) return E_PROP_SET_UNSUPPORTED;
-    if (id != 0) return E_PROP_ID_UNSUPPORTED;
+    if (!IsEqualGUID(set, contract::kTunerExtSet)) return E_PROP_SET_UNSUPPORTED;
+    if (id != contract::kTunerExtProperty) return E_PROP_ID_UNSUPPORTED;
     return S_OK;
 }
 
@@ -75,7 +75,7 @@ HRESULT SimDriver::CheckGet(REFGUID set, DWORD id, LPVOID instance, DWORD instan
     const HRESULT property = CheckProperty(set, id);
     if (FAILED(property)) return property;
     if (!instance || !data) return E_POINTER;
-    if (instanceSize != sizeof(TunerExtBlock) || dataSize != sizeof(TunerExtBlock)) {
+    if (instanceSize != contract::kBlockSize || dataSize != contract::kBlockSize) {
         return E_INVALIDARG;
     }
     // The driver reads the request from the instance data and answers into
@@ -91,12 +91,13 @@ HRESULT STDMETHODCALLTYPE SimDriver::Get(REFGUID set, DWORD id, LPVOID instance,
         BlockCall(DriverCall::Kind::Get, set, id, instance, instanceSize, data, dataSize);
     call.returnedPreset = returned ? *returned : kNoOutPointer;
 
-    HRESULT result = injection.result;
-    if (SUCCEEDED(result)) result = CheckGet(set, id, instance, instanceSize, data, dataSize);
+    HRESULT result = injection.Fails() ? injection.result
+                                       : CheckGet(set, id, instance, instanceSize, data, dataSize);
     if (SUCCEEDED(result) && returned) *returned = dataSize;
+    result = injection.Answer(result);
     call.result = result;
 
-    void (*listener)(void*, const TunerExtBlock&) = nullptr;
+    void (*listener)(void*, const DriverBlock&) = nullptr;
     void* context = nullptr;
     {
         std::lock_guard<std::mutex> guard(callsLock_);
@@ -104,11 +105,7 @@ HRESULT STDMETHODCALLTYPE SimDriver::Get(REFGUID set, DWORD id, LPVOID instance,
         listener = listener_;
         context = listenerContext_;
     }
-    if (SUCCEEDED(result) && listener) {
-        TunerExtBlock block;
-        memcpy(&block, call.block.data(), sizeof block);
-        listener(context, block);
-    }
+    if (SUCCEEDED(result) && listener) listener(context, DriverBlock::Decode(call.block));
     return result;
 }
 
@@ -120,23 +117,23 @@ HRESULT STDMETHODCALLTYPE SimDriver::QuerySupported(REFGUID set, DWORD id, DWORD
     call.id = id;
     call.supportPreset = support ? *support : kNoOutPointer;
 
-    HRESULT result = injection.result;
-    if (SUCCEEDED(result)) result = CheckProperty(set, id);
+    HRESULT result = injection.Fails() ? injection.result : CheckProperty(set, id);
     if (SUCCEEDED(result) && !support) result = E_POINTER;
     if (SUCCEEDED(result)) *support = support_;
+    result = injection.Answer(result);
     call.result = result;
     Record(call);
     return result;
 }
 
-// The card's driver takes every request through Get; Set is refused and
-// recorded so that a test sees any attempt.
+// The card's driver takes every request through Get; Set is refused (unless
+// told to answer otherwise) and recorded so that a test sees any attempt.
 HRESULT STDMETHODCALLTYPE SimDriver::Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
                                          LPVOID data, DWORD dataSize) {
     const Injection injection = Enter("Set");
     DriverCall call =
         BlockCall(DriverCall::Kind::Set, set, id, instance, instanceSize, data, dataSize);
-    call.result = FAILED(injection.result) ? injection.result : E_PROP_ID_UNSUPPORTED;
+    call.result = injection.answers ? injection.result : E_PROP_ID_UNSUPPORTED;
     Record(call);
     return call.result;
 }
@@ -151,13 +148,11 @@ std::vector<DriverCall> SimDriver::Calls() const {
     return calls_;
 }
 
-std::vector<TunerExtBlock> SimDriver::SentBlocks() const {
-    std::vector<TunerExtBlock> blocks;
+std::vector<DriverBlock> SimDriver::SentBlocks() const {
+    std::vector<DriverBlock> blocks;
     for (const DriverCall& call : Calls()) {
         if (call.kind != DriverCall::Kind::Get || FAILED(call.result)) continue;
-        TunerExtBlock block;
-        memcpy(&block, call.block.data(), sizeof block);
-        blocks.push_back(block);
+        blocks.push_back(DriverBlock::Decode(call.block));
     }
     return blocks;
 }
@@ -175,7 +170,7 @@ void SimDriver::ClearCalls() {
     calls_.clear();
 }
 
-void SimDriver::SetListener(void (*listener)(void* context, const TunerExtBlock& block),
+void SimDriver::SetListener(void (*listener)(void* context, const DriverBlock& block),
                             void* context) {
     std::lock_guard<std::mutex> guard(callsLock_);
     listener_ = listener;
@@ -196,11 +191,11 @@ HRESULT STDMETHODCALLTYPE SimPin::QueryInterface(REFIID iid, void** result) {
     if (!result) return E_POINTER;
     *result = nullptr;
     SIM_ENTER("QueryInterface");
-    if (SIM_NULL_OUT()) return S_OK;
+    if (SIM_NULL_OUT()) return SIM_ANSWER(S_OK);
     if (!config_.hasDriver) return E_NOINTERFACE;
     driver_.AddRef();
     *result = static_cast<IKsPropertySet*>(&driver_);
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimPin::Connect(IPin*, const AM_MEDIA_TYPE*) {
@@ -215,7 +210,7 @@ HRESULT STDMETHODCALLTYPE SimPin::ReceiveConnection(IPin*, const AM_MEDIA_TYPE*)
 
 HRESULT STDMETHODCALLTYPE SimPin::Disconnect() {
     SIM_ENTER("Disconnect");
-    return S_FALSE;  // never connected
+    return SIM_ANSWER(S_FALSE);  // never connected
 }
 
 HRESULT STDMETHODCALLTYPE SimPin::ConnectedTo(IPin** pin) {
@@ -236,14 +231,14 @@ HRESULT STDMETHODCALLTYPE SimPin::QueryPinInfo(PIN_INFO* info) {
     filter_.AddRef();
     info->dir = config_.direction;
     CopyName(info->achName, MAX_PIN_NAME, config_.name);
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimPin::QueryDirection(PIN_DIRECTION* direction) {
     SIM_ENTER("QueryDirection");
     if (!direction) return E_POINTER;
     *direction = config_.direction;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimPin::QueryId(LPWSTR* id) {
@@ -251,12 +246,12 @@ HRESULT STDMETHODCALLTYPE SimPin::QueryId(LPWSTR* id) {
     SIM_ENTER("QueryId");
     if (!id) return E_POINTER;
     *id = TaskMemCopy(config_.name);
-    return *id ? S_OK : E_OUTOFMEMORY;
+    return SIM_ANSWER(*id ? S_OK : E_OUTOFMEMORY);
 }
 
 HRESULT STDMETHODCALLTYPE SimPin::QueryAccept(const AM_MEDIA_TYPE*) {
     SIM_ENTER("QueryAccept");
-    return S_FALSE;
+    return SIM_ANSWER(S_FALSE);
 }
 
 HRESULT STDMETHODCALLTYPE SimPin::EnumMediaTypes(IEnumMediaTypes** types) {
@@ -272,22 +267,22 @@ HRESULT STDMETHODCALLTYPE SimPin::QueryInternalConnections(IPin**, ULONG*) {
 
 HRESULT STDMETHODCALLTYPE SimPin::EndOfStream() {
     SIM_ENTER("EndOfStream");
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimPin::BeginFlush() {
     SIM_ENTER("BeginFlush");
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimPin::EndFlush() {
     SIM_ENTER("EndFlush");
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimPin::NewSegment(REFERENCE_TIME, REFERENCE_TIME, double) {
     SIM_ENTER("NewSegment");
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 // ---------------------------------------------------------------------------
@@ -308,7 +303,7 @@ HRESULT STDMETHODCALLTYPE SimPinEnumerator::Next(ULONG count, IPin** pins, ULONG
     if (count > 1 && !fetched) return E_INVALIDARG;
     if (SIM_NULL_OUT()) {
         for (ULONG i = 0; i < count; ++i) pins[i] = nullptr;
-        return S_OK;
+        return SIM_ANSWER(S_OK);
     }
     ULONG handed = 0;
     while (handed < count && position_ < filter_.pins_.size()) {
@@ -317,22 +312,22 @@ HRESULT STDMETHODCALLTYPE SimPinEnumerator::Next(ULONG count, IPin** pins, ULONG
         pins[handed++] = pin;
     }
     if (fetched) *fetched = handed;
-    if (handed == count) return S_OK;
+    if (handed == count) return SIM_ANSWER(S_OK);
     // The end of the list: S_FALSE, or the failure the test asked for.
-    return filter_.enumeratorEnd_;
+    return SIM_ANSWER(filter_.enumeratorEnd_);
 }
 
 HRESULT STDMETHODCALLTYPE SimPinEnumerator::Skip(ULONG count) {
     SIM_ENTER("Skip");
     const size_t left = filter_.pins_.size() - std::min(position_, filter_.pins_.size());
     position_ += std::min<size_t>(count, left);
-    return count <= left ? S_OK : S_FALSE;
+    return SIM_ANSWER(count <= left ? S_OK : S_FALSE);
 }
 
 HRESULT STDMETHODCALLTYPE SimPinEnumerator::Reset() {
     SIM_ENTER("Reset");
     position_ = 0;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimPinEnumerator::Clone(IEnumPins** copy) {
@@ -341,8 +336,9 @@ HRESULT STDMETHODCALLTYPE SimPinEnumerator::Clone(IEnumPins** copy) {
     if (!copy) return E_POINTER;
     SimPinEnumerator* clone = filter_.NewEnumerator(position_);
     clone->AddRef();
+    clone->LetGo();  // made for the caller alone
     *copy = clone;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 // ---------------------------------------------------------------------------
@@ -377,38 +373,38 @@ HRESULT STDMETHODCALLTYPE SimTunerFilter::GetClassID(CLSID* id) {
     SIM_ENTER("GetClassID");
     if (!id) return E_POINTER;
     *id = kCLSID_SimTunerFilter;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimTunerFilter::Stop() {
     SIM_ENTER("Stop");
     state_ = State_Stopped;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimTunerFilter::Pause() {
     SIM_ENTER("Pause");
     state_ = State_Paused;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimTunerFilter::Run(REFERENCE_TIME) {
     SIM_ENTER("Run");
     state_ = State_Running;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimTunerFilter::GetState(DWORD, FILTER_STATE* state) {
     SIM_ENTER("GetState");
     if (!state) return E_POINTER;
     *state = state_;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 // The tuner keeps no clock: it has no stream to time.
 HRESULT STDMETHODCALLTYPE SimTunerFilter::SetSyncSource(IReferenceClock*) {
     SIM_ENTER("SetSyncSource");
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimTunerFilter::GetSyncSource(IReferenceClock** clock) {
@@ -421,11 +417,12 @@ HRESULT STDMETHODCALLTYPE SimTunerFilter::EnumPins(IEnumPins** pins) {
     if (pins) *pins = nullptr;
     SIM_ENTER("EnumPins");
     if (!pins) return E_POINTER;
-    if (SIM_NULL_OUT()) return S_OK;
+    if (SIM_NULL_OUT()) return SIM_ANSWER(S_OK);
     SimPinEnumerator* enumerator = NewEnumerator(0);
     enumerator->AddRef();
+    enumerator->LetGo();  // made for the caller alone
     *pins = enumerator;
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimTunerFilter::FindPin(LPCWSTR id, IPin** pin) {
@@ -436,7 +433,7 @@ HRESULT STDMETHODCALLTYPE SimTunerFilter::FindPin(LPCWSTR id, IPin** pin) {
         if (candidate->Config().name == id) {
             candidate->AddRef();
             *pin = candidate.get();
-            return S_OK;
+            return SIM_ANSWER(S_OK);
         }
     }
     return VFW_E_NOT_FOUND;
@@ -448,14 +445,14 @@ HRESULT STDMETHODCALLTYPE SimTunerFilter::QueryFilterInfo(FILTER_INFO* info) {
     CopyName(info->achName, MAX_FILTER_NAME, joinedName_);
     info->pGraph = graph_;
     if (graph_) graph_->AddRef();
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimTunerFilter::JoinFilterGraph(IFilterGraph* graph, LPCWSTR name) {
     SIM_ENTER("JoinFilterGraph");
     graph_ = graph;
     joinedName_ = name ? name : L"";
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE SimTunerFilter::QueryVendorInfo(LPWSTR* info) {
@@ -502,7 +499,7 @@ HRESULT STDMETHODCALLTYPE FakeGraph::AddFilter(IBaseFilter* filter, LPCWSTR name
     if (FAILED(joinedGraph)) return joinedGraph;
     filter->AddRef();
     filters_.push_back({filter, joined});
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 HRESULT STDMETHODCALLTYPE FakeGraph::RemoveFilter(IBaseFilter* filter) {
@@ -512,7 +509,7 @@ HRESULT STDMETHODCALLTYPE FakeGraph::RemoveFilter(IBaseFilter* filter) {
         filters_.erase(entry);
         filter->JoinFilterGraph(nullptr, nullptr);
         filter->Release();
-        return S_OK;
+        return SIM_ANSWER(S_OK);
     }
     return VFW_E_NOT_FOUND;
 }
@@ -527,12 +524,12 @@ HRESULT STDMETHODCALLTYPE FakeGraph::FindFilterByName(LPCWSTR name, IBaseFilter*
     if (filter) *filter = nullptr;
     SIM_ENTER("FindFilterByName");
     if (!name || !filter) return E_POINTER;
-    if (SIM_NULL_OUT()) return S_OK;
+    if (SIM_NULL_OUT()) return SIM_ANSWER(S_OK);
     for (const Entry& entry : filters_) {
         if (entry.name != name) continue;
         entry.filter->AddRef();
         *filter = entry.filter;
-        return S_OK;
+        return SIM_ANSWER(S_OK);
     }
     return VFW_E_NOT_FOUND;
 }
@@ -554,7 +551,7 @@ HRESULT STDMETHODCALLTYPE FakeGraph::Disconnect(IPin*) {
 
 HRESULT STDMETHODCALLTYPE FakeGraph::SetDefaultSyncSource() {
     SIM_ENTER("SetDefaultSyncSource");
-    return S_OK;
+    return SIM_ANSWER(S_OK);
 }
 
 void FakeGraph::Clear() {

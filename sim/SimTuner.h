@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "ComFake.h"
-#include "SatTunerPlugin.h"
+#include "DriverBlock.h"
 
 namespace sim {
 
@@ -37,8 +37,10 @@ struct DriverCall {
 // Every call is recorded, refused ones included. Get answers E_INVALIDARG
 // when the sizes are not 188 or the instance and property data are not the
 // same block, E_POINTER for a missing block, and E_PROP_SET_UNSUPPORTED or
-// E_PROP_ID_UNSUPPORTED for anything but property 0 of KSPROPSETID_TunerExt.
-// SetResult("QuerySupported" or "Get", hr) makes that call fail with hr.
+// E_PROP_ID_UNSUPPORTED for anything but property 0 of the driver's set.
+// SetResult("QuerySupported" or "Get", hr) makes that call answer hr: a
+// failure code with nothing done, a success code (S_FALSE, a driver's own)
+// after the call did its work, so that it reaches the plug-in unchanged.
 class SimDriver : public IKsPropertySet, public FakeObject {
 public:
     explicit SimDriver(std::string name = "Driver");
@@ -59,13 +61,13 @@ public:
     // other threads meanwhile).
     std::vector<DriverCall> Calls() const;
     // The blocks of the Get calls that the driver accepted, in order.
-    std::vector<TunerExtBlock> SentBlocks() const;
+    std::vector<DriverBlock> SentBlocks() const;
     // The bytes of every Get call's block, accepted or not, in order.
     std::vector<std::vector<BYTE>> OfferedBytes() const;
     void ClearCalls();
 
     // Called with every accepted block (the host simulator's dish hangs here).
-    void SetListener(void (*listener)(void* context, const TunerExtBlock& block), void* context);
+    void SetListener(void (*listener)(void* context, const DriverBlock& block), void* context);
 
 private:
     void Record(const DriverCall& call);
@@ -75,7 +77,7 @@ private:
     DWORD support_ = KSPROPERTY_SUPPORT_GET;
     mutable std::mutex callsLock_;
     std::vector<DriverCall> calls_;
-    void (*listener_)(void*, const TunerExtBlock&) = nullptr;
+    void (*listener_)(void*, const DriverBlock&) = nullptr;
     void* listenerContext_ = nullptr;
 };
 

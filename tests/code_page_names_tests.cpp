@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "HostContract.h"
 #include "PluginHost.h"
 #include "SimTuner.h"
 #include "TestDataFolder.h"
@@ -79,7 +80,7 @@ TEST(CodePageNames, ALongNameIsCutWhereACharacterEnds) {
 class CodePagePositions : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W), S_OK);
+        ASSERT_EQ(graph_.AddFilter(&tuner_, contract::kTunerFilterName), S_OK);
         plugin_ = support::CreatePlugin();
         diseqc_ = support::DiseqcOf(plugin_.Get());
         ASSERT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);

@@ -16,8 +16,10 @@
 
 #include "DataPath.h"
 #include "PluginHost.h"
+#include "SuiteEnvironment.h"
 #include "TestDataFolder.h"
 #include "ThreadsAtOnce.h"
+#include "VersionInfoCalls.h"
 
 namespace {
 
@@ -53,12 +55,13 @@ std::vector<std::string> EntriesOf(const std::string& folder) {
     return names;
 }
 
-// A folder name no other test or program uses.
-std::string UniqueName(const char* stem) {
+// A folder name no other test or run uses; whatever an earlier run of this
+// suite left under it goes first.
+std::string UniqueName(const char* stem, const std::string& parent) {
     static int next = 0;
-    char name[64];
-    snprintf(name, sizeof name, "%s-%lu-%d", stem,
-             static_cast<unsigned long>(GetCurrentProcessId()), ++next);
+    const std::string name =
+        std::string(stem) + "-" + support::SuiteName() + "-" + std::to_string(++next);
+    RemoveTree(parent + "\\" + name);
     return name;
 }
 
@@ -105,7 +108,7 @@ _data_path_bytes_popped_by:
 // The staged copies are only worth running if the right library sits beside
 // them: none, or the one whose calling convention the stage names.
 TEST(Staging, LibraryBesideTheProgramMatchesTheStage) {
-    const std::string library = sim::ProgramFolder() + "VersionInfo.dll";
+    const std::string library = sim::ProgramFolder() + contract::kVersionLibrary;
     if (Stage() == "nolibrary") {
         EXPECT_FALSE(Exists(library));
         return;
@@ -113,14 +116,14 @@ TEST(Staging, LibraryBesideTheProgramMatchesTheStage) {
     ASSERT_TRUE(Exists(library));
     HMODULE module = LoadLibraryA(library.c_str());
     ASSERT_NE(module, nullptr);
-    FARPROC function = GetProcAddress(module, "VI_GetStringValue");
+    FARPROC function = GetProcAddress(module, contract::kVersionFunction);
     EXPECT_NE(function, nullptr);
 #if defined(__i386__)
     if (function) {
         char answer[MAX_PATH] = {};
-        EXPECT_EQ(
-            data_path_bytes_popped_by(function, "VersionInfo", "AppDataPath", answer, MAX_PATH),
-            Stage() == "stdcall" ? 20 : 0);
+        EXPECT_EQ(data_path_bytes_popped_by(function, contract::kVersionSection,
+                                            contract::kVersionKey, answer, MAX_PATH),
+                  Stage() == "stdcall" ? 20 : 0);
     }
 #endif
     FreeLibrary(module);
@@ -132,9 +135,14 @@ class WithoutLibrary : public testing::Test {
 protected:
     void SetUp() override {
         if (Stage() != "nolibrary") GTEST_SKIP() << "runs staged without VersionInfo.dll";
+        // The common folder itself: whatever an earlier run left there goes.
         RemoveTree(plugins_);
+        RemoveTree(CommonAppData() + "\\" + contract::kPositionFile);
     }
-    void TearDown() override { RemoveTree(plugins_); }
+    void TearDown() override {
+        RemoveTree(plugins_);
+        RemoveTree(CommonAppData() + "\\" + contract::kPositionFile);
+    }
 
     const std::string plugins_ = CommonAppData() + "\\Plugins";
 };
@@ -159,8 +167,9 @@ TEST_F(WithoutLibrary, PluginRegistersIntoTheCommonFolder) {
     ASSERT_TRUE(plugin);
     EXPECT_EQ(plugin->RegisterPlugin(), S_OK);
     char driver[MAX_PATH] = {};
-    GetPrivateProfileStringA(SATTUNER_FILTER_NAME_A, "Driver", "", driver, MAX_PATH,
-                             (plugins_ + "\\plugins.ini").c_str());
+    GetPrivateProfileStringA(contract::kRegistrationSection, contract::kDriverKey, "", driver,
+                             MAX_PATH,
+                             (CommonAppData() + "\\" + contract::kRegistrationFile).c_str());
     EXPECT_STREQ(driver, "SatTunerPlugin.dll");
     EXPECT_EQ(plugin.Detach()->Release(), 0u);
 }
@@ -177,7 +186,7 @@ protected:
     }
     // A folder straight under the common folder, removed after the test.
     std::string OwnTopFolder(const char* stem) {
-        const std::string name = UniqueName(stem);
+        const std::string name = UniqueName(stem, CommonAppData());
         extraFolders_.push_back(CommonAppData() + "\\" + name);
         return name;
     }
@@ -192,6 +201,24 @@ TEST_F(DataPath, GivesTheFileBeneathTheHostsSubfolder) {
     EXPECT_EQ(resolved.path, data.FilePath("MotorPosition.ini"));
     EXPECT_TRUE(IsFolder(data.Path()));
     EXPECT_FALSE(data.Exists("MotorPosition.ini"));
+}
+
+// One call of the library beside the program for each path, with the
+// arguments the host's library takes.
+TEST_F(DataPath, AsksTheHostsLibraryOnceWithItsArguments) {
+    TestDataFolder data;
+    for (const char* subPath : {contract::kPositionFile, contract::kRegistrationFile}) {
+        SCOPED_TRACE(subPath);
+        support::ForgetVersionInfoCalls();
+        EXPECT_TRUE(Resolve(subPath).result);
+        const std::vector<support::VersionInfoCall> calls = support::VersionInfoCalls();
+        ASSERT_EQ(calls.size(), 1u);
+        EXPECT_EQ(lstrcmpiA(calls[0].library.c_str(),
+                            (sim::ProgramFolder() + contract::kVersionLibrary).c_str()),
+                  0)
+            << calls[0].library;
+        EXPECT_EQ(support::ArgumentsOf(calls[0]), support::ExpectedArguments());
+    }
 }
 
 TEST_F(DataPath, CreatesBothLevelsOfANewTwoLevelSubfolder) {
@@ -216,7 +243,7 @@ TEST_F(DataPath, JoinsTheSubfolderWithOneBackslash) {
         EXPECT_TRUE(resolved.result);
         EXPECT_EQ(resolved.path, CommonAppData() + "\\" + name + "\\MotorPosition.ini");
     }
-    SetEnv("SATTUNER_SIM_APPDATAPATH", nullptr);
+    SetEnv("SATTUNER_SIM_APPDATAPATH", support::SuiteSubfolder().c_str());
 }
 
 TEST_F(DataPath, LeavesTheSubfolderOutWhenTheLibraryGivesNone) {
@@ -396,7 +423,7 @@ protected:
             if (c == '/') c = '\\';
         }
         CreateDirectoryA(unc.c_str(), nullptr);
-        server_ = UniqueName("sattuner");
+        server_ = UniqueName("sattuner", unc);
         serverFolder_ = unc + "\\" + server_;
         ASSERT_TRUE(CreateDirectoryA(serverFolder_.c_str(), nullptr));
     }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "FailingAllocator.h"
+#include "HostContract.h"
 #include "HostTuneRequest.h"
 #include "SatTunerPlugin.h"
 #include "SimTuner.h"
@@ -69,17 +70,17 @@ TEST(EntryPointGuard, WhateverThrowsInsideAnEntryPointComesBackAsItsCode) {
     support::TestDataFolder data;
     sim::SimTunerFilter tuner;
     sim::FakeGraph graph;
-    ASSERT_EQ(graph.AddFilter(&tuner, L"KRVCard DVBS BDA Tuner/Demod"), S_OK);
+    ASSERT_EQ(graph.AddFilter(&tuner, contract::kTunerFilterName), S_OK);
     const LONG tunerRefs = tuner.RefCount();
     sim::HostTuneRequest request;
     request.Set(11778000, 27500000, BDA_POLARISATION_LINEAR_H, 9750000, 10600000, 3, 1, 1);
 
     ComPtr<IBDAPlugin> plugin;
-    ASSERT_EQ(CreateBDAPlugin(&CLSID_SatTunerPlugin, plugin.GetAddressOf()), S_OK);
+    ASSERT_EQ(CreateBDAPlugin(&contract::kCLSID_SatTunerPlugin, plugin.GetAddressOf()), S_OK);
     ComPtr<IDiseqcControl> diseqc;
-    ASSERT_EQ(
-        plugin->QueryInterface(IID_IDiseqcControl, reinterpret_cast<void**>(diseqc.GetAddressOf())),
-        S_OK);
+    ASSERT_EQ(plugin->QueryInterface(contract::kIID_IDiseqcControl,
+                                     reinterpret_cast<void**>(diseqc.GetAddressOf())),
+              S_OK);
     ASSERT_EQ(plugin->SetFilterGraph(&graph, 0), E_NOTIMPL);
 
     const struct {

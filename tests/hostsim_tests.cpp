@@ -74,24 +74,24 @@ TEST(Usals, SatellitesBelowTheHorizonAreNotVisible) {
 // The dish model
 // ---------------------------------------------------------------------------
 
-TunerExtBlock Message(std::initializer_list<BYTE> bytes) {
-    TunerExtBlock block = {};
+sim::DriverBlock Message(std::initializer_list<BYTE> bytes) {
+    sim::DriverBlock block = {};
     std::copy(bytes.begin(), bytes.end(), block.message);
     block.messageLength = static_cast<BYTE>(bytes.size());
-    block.command = TUNEREXT_CMD_DISEQC;
+    block.command = contract::kCommandDiseqc;
     return block;
 }
 
 TEST(DishModel, BusTimeIs13AndAHalfMsPerByteAnd15MsSilence) {
     sim::DishModel dish;
-    TunerExtBlock value = {};
-    value.command = TUNEREXT_CMD_VALUE;
+    sim::DriverBlock value = {};
+    value.command = contract::kCommandValue;
     value.value = 1;
-    TunerExtBlock selector = {};
-    selector.command = TUNEREXT_CMD_SWITCH;
+    sim::DriverBlock selector = {};
+    selector.command = contract::kCommandSwitch;
     selector.selector2 = 2;
     const struct {
-        TunerExtBlock block;
+        sim::DriverBlock block;
         double busMs;
     } cases[] = {
         {Message({0xE0, 0x31, 0x60}), 55.5},
@@ -162,7 +162,7 @@ TEST(DishModel, SoftLimitsHoldTheDishUntilSwitchedOff) {
     dish.SetAngle(-20);
     dish.Accept(Message({0xE0, 0x31, 0x67}));  // west limit here
     const struct {
-        TunerExtBlock block;
+        sim::DriverBlock block;
         double end;
     } steps[] = {
         {Message({0xE0, 0x31, 0x6E, 0xE1, 0xE0}), 5},    // 30 E, held at 5 E

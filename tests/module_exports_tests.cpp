@@ -17,23 +17,16 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-// Spelled out as the host knows them, not taken from the product's header.
-constexpr GUID kPluginClass = {
-    0xDFC01A9B, 0x5803, 0x4772, {0xA5, 0xFB, 0xD7, 0x29, 0x59, 0x2F, 0x53, 0xEA}};
-constexpr GUID kProxyClass = {
-    0x17CCA71B, 0xECD7, 0x11D0, {0xB9, 0x08, 0x00, 0xA0, 0xC9, 0x22, 0x31, 0x96}};
-constexpr GUID kIID_IUnknown = {
-    0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-constexpr GUID kHostQuerySet = {
-    0x3C78B8E2, 0x6C4D, 0x11D1, {0xAD, 0xE2, 0x00, 0x00, 0xF8, 0x75, 0x4B, 0x43}};
+// As the host knows them (HostContract.h), not taken from the product's header.
+constexpr const GUID& kPluginClass = contract::kCLSID_SatTunerPlugin;
+constexpr const GUID& kProxyClass = contract::kCLSID_Proxy;
+using contract::kHostQuerySet;
+using contract::kIID_IUnknown;
 constexpr GUID kSevenInterfaces[] = {
-    {0x1A8BCCE4, 0x385C, 0x4A70, {0xB1, 0x43, 0xA9, 0x35, 0xFB, 0x3A, 0x5C, 0x39}},
-    {0xEF30F379, 0x985B, 0x4D10, {0xB6, 0x40, 0xA7, 0x9D, 0x5E, 0x04, 0xE1, 0xE0}},
-    {0x71985F47, 0x1CA1, 0x11D3, {0x9C, 0xC8, 0x00, 0xC0, 0x4F, 0x79, 0x71, 0xE0}},
-    {0x1347D106, 0xCF3A, 0x428A, {0xA5, 0xCB, 0xAC, 0x0D, 0x9A, 0x2A, 0x43, 0x38}},
-    {0x79B56888, 0x7FEA, 0x4690, {0xB4, 0x5D, 0x38, 0xFD, 0x3C, 0x78, 0x49, 0xBE}},
-    {0x19EAEAD8, 0x7AE6, 0x4F9C, {0xA6, 0x16, 0xD3, 0x46, 0xB2, 0x80, 0x26, 0xD0}},
-    {0x31EFAC30, 0x515C, 0x11D0, {0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE, 0x93}},
+    contract::kIID_IBDAPlugin,           contract::kIID_IBDA_DigitalDemodulator,
+    contract::kIID_IBDA_FrequencyFilter, contract::kIID_IBDA_SignalStatistics,
+    contract::kIID_IBDA_Topology,        contract::kIID_IDiseqcControl,
+    contract::kIID_IKsPropertySet,
 };
 
 constexpr GUID kFiller = {
@@ -160,11 +153,11 @@ TEST_F(ModuleExports, NullAddressesAreRefused) {
 // starting and ending in the host (each one a notification to the module)
 // must not change it.
 TEST_F(ModuleExports, ThreadNotificationsLeaveTheModuleHandle) {
-    const std::string registrationFile = data.FilePath("Plugins\\plugins.ini");
+    const std::string registrationFile = data.FilePath(contract::kRegistrationFile);
     const auto registeredDriver = [&registrationFile] {
         char driver[MAX_PATH] = {};
-        GetPrivateProfileStringA("KRVCard DVBS BDA Tuner/Demod", "Driver", "", driver, MAX_PATH,
-                                 registrationFile.c_str());
+        GetPrivateProfileStringA(contract::kRegistrationSection, contract::kDriverKey, "", driver,
+                                 MAX_PATH, registrationFile.c_str());
         return std::string(driver);
     };
     const auto registerPlugin = [] {

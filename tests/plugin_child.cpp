@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "HostContract.h"
 #include "PluginLibrary.h"
 #include "SatTunerPlugin.h"
 #include "SimTuner.h"
@@ -49,10 +50,11 @@ std::string Hex(HRESULT hr) {
 class Host {
 public:
     explicit Host(const sim::PluginLibrary& library) {
-        graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W);
-        if (library.Create()(&CLSID_SatTunerPlugin, plugin_.GetAddressOf()) != S_OK) return;
+        graph_.AddFilter(&tuner_, contract::kTunerFilterName);
+        if (library.Create()(&contract::kCLSID_SatTunerPlugin, plugin_.GetAddressOf()) != S_OK)
+            return;
         plugin_->SetFilterGraph(&graph_, 0);
-        plugin_->QueryInterface(IID_IDiseqcControl,
+        plugin_->QueryInterface(contract::kIID_IDiseqcControl,
                                 reinterpret_cast<void**>(diseqc_.GetAddressOf()));
     }
     ~Host() {

@@ -27,23 +27,17 @@ struct Identifier {
     GUID iid;
 };
 
-// The identifiers a host asks for, spelled out as the platform and the
-// host publish them. IUnknown first, then the seven interfaces.
+// The identifiers a host asks for, as the platform and the host publish
+// them (HostContract.h). IUnknown first, then the seven interfaces.
 const Identifier kIdentifiers[] = {
-    {"IUnknown", {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}}},
-    {"IBDAPlugin", {0x1A8BCCE4, 0x385C, 0x4A70, {0xB1, 0x43, 0xA9, 0x35, 0xFB, 0x3A, 0x5C, 0x39}}},
-    {"IBDA_DigitalDemodulator",
-     {0xEF30F379, 0x985B, 0x4D10, {0xB6, 0x40, 0xA7, 0x9D, 0x5E, 0x04, 0xE1, 0xE0}}},
-    {"IBDA_FrequencyFilter",
-     {0x71985F47, 0x1CA1, 0x11D3, {0x9C, 0xC8, 0x00, 0xC0, 0x4F, 0x79, 0x71, 0xE0}}},
-    {"IBDA_SignalStatistics",
-     {0x1347D106, 0xCF3A, 0x428A, {0xA5, 0xCB, 0xAC, 0x0D, 0x9A, 0x2A, 0x43, 0x38}}},
-    {"IBDA_Topology",
-     {0x79B56888, 0x7FEA, 0x4690, {0xB4, 0x5D, 0x38, 0xFD, 0x3C, 0x78, 0x49, 0xBE}}},
-    {"IDiseqcControl",
-     {0x19EAEAD8, 0x7AE6, 0x4F9C, {0xA6, 0x16, 0xD3, 0x46, 0xB2, 0x80, 0x26, 0xD0}}},
-    {"IKsPropertySet",
-     {0x31EFAC30, 0x515C, 0x11D0, {0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE, 0x93}}},
+    {"IUnknown", contract::kIID_IUnknown},
+    {"IBDAPlugin", contract::kIID_IBDAPlugin},
+    {"IBDA_DigitalDemodulator", contract::kIID_IBDA_DigitalDemodulator},
+    {"IBDA_FrequencyFilter", contract::kIID_IBDA_FrequencyFilter},
+    {"IBDA_SignalStatistics", contract::kIID_IBDA_SignalStatistics},
+    {"IBDA_Topology", contract::kIID_IBDA_Topology},
+    {"IDiseqcControl", contract::kIID_IDiseqcControl},
+    {"IKsPropertySet", contract::kIID_IKsPropertySet},
 };
 constexpr size_t kIdentifierCount = sizeof kIdentifiers / sizeof kIdentifiers[0];
 constexpr size_t kInterfaceCount = kIdentifierCount - 1;  // all but IUnknown
@@ -55,15 +49,13 @@ const Identifier kUnknownIdentifiers[] = {
     {"IClassFactory",
      {0x00000001, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}}},
     {"IDispatch", {0x00020400, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}}},
-    {"IFilterGraph",
-     {0x56A8689F, 0x0AD4, 0x11CE, {0xB0, 0x3A, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}}},
-    {"ITuneProperties", IID_ITuneProperties},
+    {"IFilterGraph", contract::kIID_IFilterGraph},
+    {"ITuneProperties", contract::kIID_ITuneProperties},
     {"IBDAPlugin, last byte off",
      {0x1A8BCCE4, 0x385C, 0x4A70, {0xB1, 0x43, 0xA9, 0x35, 0xFB, 0x3A, 0x5C, 0x38}}},
     {"IKsPropertySet, first field off",
      {0x31EFAC31, 0x515C, 0x11D0, {0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE, 0x93}}},
-    {"the host query property set",
-     {0x3C78B8E2, 0x6C4D, 0x11D1, {0xAD, 0xE2, 0x00, 0x00, 0xF8, 0x75, 0x4B, 0x43}}},
+    {"the host query property set", contract::kHostQuerySet},
 };
 
 void* const kUntouched = reinterpret_cast<void*>(static_cast<uintptr_t>(0xBAADF00D));
@@ -193,12 +185,12 @@ TEST(PluginObjectLifetime, DestructionReleasesTheGraphThenTheTunerLinkOnceEach) 
     support::TestDataFolder data;
     sim::SimTunerFilter tuner;  // outlives the graph that holds it
     sim::FakeGraph graph;
-    ASSERT_EQ(graph.AddFilter(&tuner, SATTUNER_FILTER_NAME_W), S_OK);
+    ASSERT_EQ(graph.AddFilter(&tuner, contract::kTunerFilterName), S_OK);
     ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
     ASSERT_TRUE(plugin);
     ASSERT_EQ(plugin->SetFilterGraph(&graph, 0), E_NOTIMPL);
     // The first driver request makes the link.
-    EXPECT_EQ(support::DiseqcOf(plugin.Get())->SetSwitch(SWITCH_NONE, 0), S_OK);
+    EXPECT_EQ(support::DiseqcOf(plugin.Get())->SetSwitch(contract::kSwitchNone, 0), S_OK);
     EXPECT_EQ(tuner.Driver().RefCount(), 1) << "the plug-in holds no tuner link";
 
     EXPECT_EQ(plugin.Detach()->Release(), 0u);

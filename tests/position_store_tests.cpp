@@ -17,7 +17,7 @@ namespace {
 using support::ComPtr;
 using Bytes = std::vector<BYTE>;
 
-constexpr char kFile[] = "MotorPosition.ini";
+constexpr auto& kFile = contract::kPositionFile;
 const HRESULT kSmallBuffer = HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
 // A store into a file that counts more entries than a load reads.
 const HRESULT kBeyondTheBound = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
@@ -75,7 +75,7 @@ LONG NumberOf(IDiseqcControl* store, const std::string& name) {
 class PositionStoreTest : public testing::Test {
 protected:
     void SetUp() override {
-        graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W);
+        graph_.AddFilter(&tuner_, contract::kTunerFilterName);
         graphRefs_ = graph_.RefCount();
         tunerRefs_ = tuner_.RefCount();
     }
@@ -117,8 +117,8 @@ protected:
     // The DiSEqC messages the driver accepted since the last call.
     std::vector<Bytes> TakeSent() {
         std::vector<Bytes> sent;
-        for (const TunerExtBlock& block : Driver().SentBlocks()) {
-            EXPECT_EQ(block.command, static_cast<ULONG>(TUNEREXT_CMD_DISEQC));
+        for (const sim::DriverBlock& block : Driver().SentBlocks()) {
+            EXPECT_EQ(block.command, static_cast<ULONG>(contract::kCommandDiseqc));
             sent.emplace_back(block.message, block.message + block.messageLength);
         }
         Driver().ClearCalls();
@@ -176,11 +176,15 @@ TEST_F(PositionStoreTest, NewNamesTakeTheLowestFreeNumber) {
         if (n != 64) full.push_back(n);
     }
     full.push_back(64);
+    // Only the last number free, the records out of order.
+    std::vector<LONG> lastFree;
+    for (LONG n = 126; n >= 1; --n) lastFree.push_back(n);
 
     const std::pair<std::vector<LONG>, LONG> cases[] = {
         {{1, 2, 4}, 3},
         {{2, 3}, 1},
         {{0, -1, 128, 300, 1}, 2},  // numbers no new name could get hold no slot
+        {lastFree, 127},
         {full, 64},
     };
     for (const auto& [numbers, expected] : cases) {
@@ -490,6 +494,33 @@ TEST_F(PositionStoreTest, AFailingStoreLeavesListAndFileUntouched) {
     EXPECT_EQ(CountOf(store), 0);
 }
 
+// A store or a move the driver accepts with another success code is done,
+// and that code is the host's answer.
+TEST_F(PositionStoreTest, DriverSuccessCodesReachTheHostUnchanged) {
+    const HRESULT kDriverSuccess = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x0210);
+    for (HRESULT code : {S_FALSE, kDriverSuccess}) {
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        WriteFile(Ini({"0=1", "1=Astra,5"}));
+        IDiseqcControl* store = Open();
+        Driver().SetResult("Get", code);
+        EXPECT_EQ(store->StorePosition("Hotbird"), code);
+        EXPECT_EQ(store->GotoPositionByName("astra"), code);
+        EXPECT_EQ(store->GotoPosition(1), code);
+        EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Goto(5), Goto(1)}));
+        EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,5", "2=Hotbird,1"}));
+
+        // A success to the support question lets the request go on.
+        Driver().ClearResult("Get");
+        Driver().SetResult("QuerySupported", code);
+        EXPECT_EQ(store->StorePosition("Thor"), S_OK);
+        EXPECT_EQ(store->GotoPositionByName("THOR"), S_OK);
+        EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(2), Goto(2)}));
+        EXPECT_EQ(NamesOf(store), (std::vector<std::string>{"Astra", "Hotbird", "Thor"}));
+        Driver().ClearResult("QuerySupported");
+        CloseAll();
+    }
+}
+
 TEST_F(PositionStoreTest, GetPositionNameFillsTheBufferToTheGivenSize) {
     WriteFile(Ini({"0=1", "1=Astra,1"}));
     IDiseqcControl* store = Open();
@@ -689,6 +720,17 @@ TEST_F(PositionStoreTest, AnEditedOrRemovedFileIsSeenByTheNextOperation) {
     EXPECT_EQ(store->StorePosition("Astra"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
     EXPECT_EQ(FileText(), Ini({"1=Astra,1", "0=1"}));
+}
+
+// Outside any test's own folder a plug-in uses the suite's folder, which
+// starts empty whatever an earlier run of the suite left in it.
+TEST(SuiteDataFolder, APluginOutsideATestsFolderStartsWithNoPositions) {
+    ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
+    ComPtr<IDiseqcControl> store = support::DiseqcOf(plugin.Get());
+    ASSERT_TRUE(store);
+    EXPECT_EQ(CountOf(store.Get()), 0);
+    store.Reset();
+    EXPECT_EQ(plugin.Detach()->Release(), 0u);
 }
 
 }  // namespace

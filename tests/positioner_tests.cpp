@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BlockImage.h"
 #include "PluginHost.h"
 #include "SimTuner.h"
 #include "TestDataFolder.h"
@@ -28,12 +29,8 @@ std::string HexOf(const void* bytes, size_t size) {
 // The block a DiSEqC request carries: zeros but the message, its length and
 // the command code.
 std::string ExpectedBlock(const std::vector<BYTE>& message) {
-    TunerExtBlock block;
-    memset(&block, 0, sizeof block);
-    memcpy(block.message, message.data(), message.size());
-    block.messageLength = static_cast<BYTE>(message.size());
-    block.command = TUNEREXT_CMD_DISEQC;
-    return HexOf(&block, sizeof block);
+    const std::vector<BYTE> block = sim::DiseqcImage(message);
+    return HexOf(block.data(), block.size());
 }
 
 // A host that declares the parameters as 32-bit values: the table slots are
@@ -47,7 +44,7 @@ struct IDiseqcControlWideParameters : IUnknown {
 class PositionerTest : public testing::Test {
 protected:
     void SetUp() override {
-        graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W);
+        graph_.AddFilter(&tuner_, contract::kTunerFilterName);
         graphRefs_ = graph_.RefCount();
         tunerRefs_ = tuner_.RefCount();
         plugin_ = support::CreatePlugin();
@@ -75,9 +72,8 @@ protected:
         ASSERT_EQ(calls.size(), 2u);
         EXPECT_EQ(calls[0].kind, sim::DriverCall::Kind::QuerySupported);
         EXPECT_EQ(calls[1].kind, sim::DriverCall::Kind::Get);
-        const std::vector<TunerExtBlock> blocks = Driver().SentBlocks();
-        ASSERT_EQ(blocks.size(), 1u);
-        EXPECT_EQ(HexOf(&blocks[0], sizeof blocks[0]), ExpectedBlock(message));
+        ASSERT_EQ(Driver().SentBlocks().size(), 1u);
+        EXPECT_EQ(HexOf(calls[1].block.data(), calls[1].block.size()), ExpectedBlock(message));
     }
 
     support::TestDataFolder data_;
@@ -98,25 +94,25 @@ struct CommandCase {
 
 TEST_F(PositionerTest, EachCommandSendsItsMessage) {
     const CommandCase cases[] = {
-        {POSITIONER_RESET, 0x55, 0xAA, {0xE0, 0x31, 0x00}},
-        {POSITIONER_DRIVE_EAST, 1, 0, {0xE0, 0x31, 0x68, 0xFF}},
-        {POSITIONER_DRIVE_EAST, 10, 0x33, {0xE0, 0x31, 0x68, 0xF6}},
-        {POSITIONER_DRIVE_EAST, 0, 0, {0xE0, 0x31, 0x68, 0x00}},
-        {POSITIONER_DRIVE_EAST, 128, 0, {0xE0, 0x31, 0x68, 0x80}},
-        {POSITIONER_DRIVE_EAST, 255, 0, {0xE0, 0x31, 0x68, 0x01}},
-        {POSITIONER_DRIVE_WEST, 1, 0, {0xE0, 0x31, 0x69, 0xFF}},
-        {POSITIONER_DRIVE_WEST, 128, 0, {0xE0, 0x31, 0x69, 0x80}},
-        {POSITIONER_DRIVE_WEST, 0, 0, {0xE0, 0x31, 0x69, 0x00}},
-        {POSITIONER_HALT, 0x55, 0xAA, {0xE0, 0x31, 0x60}},
-        {POSITIONER_LIMITS_OFF, 0x55, 0xAA, {0xE0, 0x31, 0x63}},
-        {POSITIONER_EAST_LIMIT, 0x55, 0xAA, {0xE0, 0x31, 0x66}},
-        {POSITIONER_COMMAND_76, 0x55, 0xAA, {0xE0, 0x31, 0x76}},
-        {POSITIONER_STORE, 5, 0x33, {0xE0, 0x31, 0x6A, 0x05}},
-        {POSITIONER_STORE, 0, 0, {0xE0, 0x31, 0x6A, 0x00}},
-        {POSITIONER_GOTO, 127, 0x33, {0xE0, 0x31, 0x6B, 0x7F}},
-        {POSITIONER_GOTO, 255, 0, {0xE0, 0x31, 0x6B, 0xFF}},
-        {POSITIONER_GOTO_ANGLE, 0x12, 0x34, {0xE0, 0x31, 0x6E, 0x12, 0x34}},
-        {POSITIONER_GOTO_ANGLE, 0, 0, {0xE0, 0x31, 0x6E, 0x00, 0x00}},
+        {contract::kPositionerReset, 0x55, 0xAA, {0xE0, 0x31, 0x00}},
+        {contract::kPositionerDriveEast, 1, 0, {0xE0, 0x31, 0x68, 0xFF}},
+        {contract::kPositionerDriveEast, 10, 0x33, {0xE0, 0x31, 0x68, 0xF6}},
+        {contract::kPositionerDriveEast, 0, 0, {0xE0, 0x31, 0x68, 0x00}},
+        {contract::kPositionerDriveEast, 128, 0, {0xE0, 0x31, 0x68, 0x80}},
+        {contract::kPositionerDriveEast, 255, 0, {0xE0, 0x31, 0x68, 0x01}},
+        {contract::kPositionerDriveWest, 1, 0, {0xE0, 0x31, 0x69, 0xFF}},
+        {contract::kPositionerDriveWest, 128, 0, {0xE0, 0x31, 0x69, 0x80}},
+        {contract::kPositionerDriveWest, 0, 0, {0xE0, 0x31, 0x69, 0x00}},
+        {contract::kPositionerHalt, 0x55, 0xAA, {0xE0, 0x31, 0x60}},
+        {contract::kPositionerLimitsOff, 0x55, 0xAA, {0xE0, 0x31, 0x63}},
+        {contract::kPositionerEastLimit, 0x55, 0xAA, {0xE0, 0x31, 0x66}},
+        {contract::kPositionerCommand76, 0x55, 0xAA, {0xE0, 0x31, 0x76}},
+        {contract::kPositionerStore, 5, 0x33, {0xE0, 0x31, 0x6A, 0x05}},
+        {contract::kPositionerStore, 0, 0, {0xE0, 0x31, 0x6A, 0x00}},
+        {contract::kPositionerGoto, 127, 0x33, {0xE0, 0x31, 0x6B, 0x7F}},
+        {contract::kPositionerGoto, 255, 0, {0xE0, 0x31, 0x6B, 0xFF}},
+        {contract::kPositionerGotoAngle, 0x12, 0x34, {0xE0, 0x31, 0x6E, 0x12, 0x34}},
+        {contract::kPositionerGotoAngle, 0, 0, {0xE0, 0x31, 0x6E, 0x00, 0x00}},
     };
     AttachGraph();
     for (const CommandCase& c : cases) {
@@ -132,12 +128,12 @@ TEST_F(PositionerTest, EachCommandSendsItsMessage) {
 
 TEST_F(PositionerTest, OnlyTheLowEightBitsOfWideParametersCount) {
     const CommandCase cases[] = {
-        {POSITIONER_DRIVE_EAST, 0x100, 0, {0xE0, 0x31, 0x68, 0x00}},
-        {POSITIONER_DRIVE_WEST, 0xFFFFFF01, 0xFFFFFFFF, {0xE0, 0x31, 0x69, 0xFF}},
-        {POSITIONER_STORE, 0x1FF, 0x100, {0xE0, 0x31, 0x6A, 0xFF}},
-        {POSITIONER_GOTO, 0x12345678, 0, {0xE0, 0x31, 0x6B, 0x78}},
-        {POSITIONER_GOTO_ANGLE, 0xAB12, 0xCD34, {0xE0, 0x31, 0x6E, 0x12, 0x34}},
-        {POSITIONER_HALT, 0xFFFFFFFF, 0xFFFFFFFF, {0xE0, 0x31, 0x60}},
+        {contract::kPositionerDriveEast, 0x100, 0, {0xE0, 0x31, 0x68, 0x00}},
+        {contract::kPositionerDriveWest, 0xFFFFFF01, 0xFFFFFFFF, {0xE0, 0x31, 0x69, 0xFF}},
+        {contract::kPositionerStore, 0x1FF, 0x100, {0xE0, 0x31, 0x6A, 0xFF}},
+        {contract::kPositionerGoto, 0x12345678, 0, {0xE0, 0x31, 0x6B, 0x78}},
+        {contract::kPositionerGotoAngle, 0xAB12, 0xCD34, {0xE0, 0x31, 0x6E, 0x12, 0x34}},
+        {contract::kPositionerHalt, 0xFFFFFFFF, 0xFFFFFFFF, {0xE0, 0x31, 0x60}},
     };
     AttachGraph();
     auto* wide = reinterpret_cast<IDiseqcControlWideParameters*>(diseqc_.Get());
@@ -170,14 +166,14 @@ TEST_F(PositionerTest, DriverResultsComeBackUnchanged) {
     AttachGraph();
 
     Driver().SetResult("Get", kGenFailure);
-    EXPECT_EQ(diseqc_->PositionerCommand(POSITIONER_GOTO, 3, 0), kGenFailure);
+    EXPECT_EQ(diseqc_->PositionerCommand(contract::kPositionerGoto, 3, 0), kGenFailure);
     ASSERT_EQ(Driver().CallsOf("Get"), 1);
     EXPECT_EQ(HexOf(Driver().Calls().back().block.data(), Driver().Calls().back().block.size()),
               ExpectedBlock({0xE0, 0x31, 0x6B, 0x03}));
 
     Driver().SetResult("Get", S_OK);
     Driver().SetResult("QuerySupported", E_FAIL);
-    EXPECT_EQ(diseqc_->PositionerCommand(POSITIONER_HALT, 0, 0), E_FAIL);
+    EXPECT_EQ(diseqc_->PositionerCommand(contract::kPositionerHalt, 0, 0), E_FAIL);
     EXPECT_EQ(Driver().CallsOf("Get"), 1);  // nothing more offered
 }
 
@@ -185,8 +181,8 @@ TEST_F(PositionerTest, WithoutAGraphNothingIsSent) {
     const BYTE halt[] = {0xE0, 0x31, 0x60};
     const HRESULT unlinked = diseqc_->SendDiseqcMessage(halt, sizeof halt, 0, 0);
     EXPECT_TRUE(FAILED(unlinked));
-    EXPECT_EQ(diseqc_->PositionerCommand(POSITIONER_HALT, 0, 0), unlinked);
-    EXPECT_EQ(diseqc_->PositionerCommand(POSITIONER_GOTO_ANGLE, 1, 2), unlinked);
+    EXPECT_EQ(diseqc_->PositionerCommand(contract::kPositionerHalt, 0, 0), unlinked);
+    EXPECT_EQ(diseqc_->PositionerCommand(contract::kPositionerGotoAngle, 1, 2), unlinked);
     EXPECT_TRUE(Driver().Calls().empty());
 }
 

@@ -18,11 +18,9 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 
-constexpr GUID kHostQuerySet = {
-    0x3C78B8E2, 0x6C4D, 0x11D1, {0xAD, 0xE2, 0x00, 0x00, 0xF8, 0x75, 0x4B, 0x43}};
-constexpr GUID kIID_IKsPropertySet = {
-    0x31EFAC30, 0x515C, 0x11D0, {0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE, 0x93}};
-constexpr DWORD kAnswered = 49;
+using contract::kHostQuerySet;
+using contract::kIID_IKsPropertySet;
+constexpr DWORD kAnswered = contract::kHostQueryProperty;
 
 constexpr BYTE kFill = 0xCD;
 constexpr DWORD kUntouchedWord = 0xCDCDCDCD;
@@ -40,7 +38,7 @@ const Property kOtherProperties[] = {
     {"query set, 50", kHostQuerySet, 50},
     {"query set, 0", kHostQuerySet, 0},
     {"query set, 49 + 256", kHostQuerySet, kAnswered + 256},
-    {"driver set, 49", KSPROPSETID_TunerExt, kAnswered},
+    {"driver set, 49", contract::kTunerExtSet, kAnswered},
     {"null set, 49", {}, kAnswered},
     {"query set with its last byte off, 49",
      {0x3C78B8E2, 0x6C4D, 0x11D1, {0xAD, 0xE2, 0x00, 0x00, 0xF8, 0x75, 0x4B, 0x42}},
@@ -203,12 +201,12 @@ TEST_F(PropertyResponder, SetIsNotImplAndChangesNothing) {
 TEST_F(PropertyResponder, IsTheObjectsOwnEvenWhenLinkedToTheDriver) {
     sim::SimTunerFilter tuner;  // outlives the graph that holds it
     sim::FakeGraph graph;
-    ASSERT_EQ(graph.AddFilter(&tuner, SATTUNER_FILTER_NAME_W), S_OK);
+    ASSERT_EQ(graph.AddFilter(&tuner, contract::kTunerFilterName), S_OK);
     const LONG tunerCount = tuner.RefCount();
     ASSERT_EQ(plugin->SetFilterGraph(&graph, 0), E_NOTIMPL);
 
     // The first driver request makes the link.
-    EXPECT_EQ(support::DiseqcOf(plugin.Get())->SetSwitch(SWITCH_NONE, 0), S_OK);
+    EXPECT_EQ(support::DiseqcOf(plugin.Get())->SetSwitch(contract::kSwitchNone, 0), S_OK);
     EXPECT_GT(tuner.Driver().RefCount(), 0) << "the plug-in did not link to the driver";
     const size_t driverCalls = tuner.Driver().Calls().size();
 

@@ -12,17 +12,21 @@
 #include "PluginHost.h"
 #include "SimTuner.h"
 #include "TestDataFolder.h"
+#include "VersionInfoCalls.h"
 
 namespace {
 
 using support::ComPtr;
 using support::TestDataFolder;
 
-const char kRegistrationFile[] = "Plugins\\plugins.ini";
-const char kEntry[] =
-    "[KRVCard DVBS BDA Tuner/Demod]\r\n"
-    "Driver=SatTunerPlugin.dll\r\n"
-    "NetworkType=DVB_Satellite\r\n";
+using contract::kRegistrationFile;
+// The entry as the host reads it: its section, "Driver" with the module's
+// file name, then the network type.
+const std::string kSection = std::string("[") + contract::kRegistrationSection + "]\r\n";
+const std::string kDriver = std::string(contract::kDriverKey) + "=SatTunerPlugin.dll\r\n";
+const std::string kNetwork =
+    std::string(contract::kNetworkTypeKey) + "=" + contract::kNetworkType + "\r\n";
+const std::string kEntry = kSection + kDriver + kNetwork;
 
 class Registration : public testing::Test {
 protected:
@@ -58,22 +62,35 @@ TEST_F(Registration, KeepsOtherSectionsAndKeys) {
     ASSERT_EQ(SHCreateDirectoryExA(nullptr, data_.FilePath("Plugins").c_str(), nullptr), 0);
     data_.Write(kRegistrationFile,
                 "[Other Card]\r\n"
-                "Driver=other.dll\r\n"
-                "[KRVCard DVBS BDA Tuner/Demod]\r\n"
-                "Driver=old.dll\r\n"
-                "Order=2\r\n"
-                "[Last]\r\n"
-                "Key=Value\r\n");
+                "Driver=other.dll\r\n" +
+                    kSection +
+                    "Driver=old.dll\r\n"
+                    "Order=2\r\n"
+                    "[Last]\r\n"
+                    "Key=Value\r\n");
     EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
     EXPECT_EQ(data_.Read(kRegistrationFile),
               "[Other Card]\r\n"
-              "Driver=other.dll\r\n"
-              "[KRVCard DVBS BDA Tuner/Demod]\r\n"
-              "Driver=SatTunerPlugin.dll\r\n"
-              "Order=2\r\n"
-              "NetworkType=DVB_Satellite\r\n"
-              "[Last]\r\n"
-              "Key=Value\r\n");
+              "Driver=other.dll\r\n" +
+                  kSection + kDriver + "Order=2\r\n" + kNetwork +
+                  "[Last]\r\n"
+                  "Key=Value\r\n");
+}
+
+// A new plug-in and each registration ask the host's library, beside the
+// program, for the data folder: once each, with the library's arguments.
+TEST_F(Registration, AsksTheHostsLibraryForTheDataFolder) {
+    const std::string library = sim::ProgramFolder() + contract::kVersionLibrary;
+    support::ForgetVersionInfoCalls();
+    ComPtr<IBDAPlugin> another = support::CreatePlugin();
+    EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
+    const std::vector<support::VersionInfoCall> calls = support::VersionInfoCalls();
+    ASSERT_EQ(calls.size(), 2u);
+    for (const support::VersionInfoCall& call : calls) {
+        EXPECT_EQ(lstrcmpiA(call.library.c_str(), library.c_str()), 0) << call.library;
+        EXPECT_EQ(support::ArgumentsOf(call), support::ExpectedArguments());
+    }
+    EXPECT_EQ(another.Detach()->Release(), 0u);
 }
 
 // Without a data folder there is nowhere to write the entry: that is said,
@@ -167,7 +184,7 @@ class FilterGraph : public Registration {
 protected:
     void SetUp() override {
         Registration::SetUp();
-        graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W);
+        graph_.AddFilter(&tuner_, contract::kTunerFilterName);
         graphRefs_ = graph_.RefCount();
         otherRefs_ = other_.RefCount();
     }
@@ -182,7 +199,7 @@ protected:
     void LinkTuner() {
         ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(plugin_.Get());
         ASSERT_TRUE(diseqc);
-        EXPECT_EQ(diseqc->SetSwitch(SWITCH_NONE, 0), S_OK);
+        EXPECT_EQ(diseqc->SetSwitch(contract::kSwitchNone, 0), S_OK);
     }
 
     sim::SimTunerFilter tuner_;  // outlives the graph, which holds it
@@ -197,6 +214,32 @@ TEST_F(FilterGraph, HoldsTheGraphByOneReference) {
     EXPECT_EQ(graph_.RefCount(), graphRefs_ + 1);
     EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 7), E_NOTIMPL);
     EXPECT_EQ(graph_.RefCount(), graphRefs_ + 1);
+}
+
+// The host may let go of its graph once the plug-in holds it: attaching the
+// same graph again must not pass its count through 0, and the plug-in's own
+// release is the graph's last.
+TEST_F(FilterGraph, TheGraphOnlyThePluginHoldsSurvivesBeingAttachedAgain) {
+    EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+    graph_.LetGo();
+    EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+    EXPECT_FALSE(graph_.Dead());
+    EXPECT_EQ(graph_.RefCount(), 1);
+    LinkTuner();  // the graph still answers
+    EXPECT_EQ(plugin_->ReleaseFilterGraph(), E_NOTIMPL);
+    EXPECT_TRUE(graph_.Dead());
+    EXPECT_EQ(plugin_->ReleaseFilterGraph(), E_NOTIMPL);
+}
+
+// Replaced by another graph, a graph only the plug-in held is gone; nothing
+// of the plug-in touches it again.
+TEST_F(FilterGraph, AGraphReplacedIsNeverCalledAgain) {
+    EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+    LinkTuner();
+    graph_.LetGo();
+    EXPECT_EQ(plugin_->SetFilterGraph(&other_, 0), E_NOTIMPL);
+    EXPECT_TRUE(graph_.Dead());
+    LinkTuner();  // the link made in the old graph stays
 }
 
 TEST_F(FilterGraph, ANullGraphKeepsTheOneHeld) {

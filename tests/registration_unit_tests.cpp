@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "CSatTunerPlugin.h"
+#include "HostContract.h"
 #include "Module.h"
 #include "TestDataFolder.h"
 
@@ -22,7 +23,7 @@ TEST(RegistrationEntry, WithoutTheModulesFileNameItFailsAndWritesNothing) {
     auto* plugin = new sattuner::CSatTunerPlugin();
     plugin->AddRef();
     const HRESULT expected = HRESULT_FROM_WIN32(ERROR_MOD_NOT_FOUND);
-    EXPECT_EQ(plugin->WritePluginEntry(SATTUNER_FILTER_NAME_A, "DVB_Satellite", kNoModule),
+    EXPECT_EQ(plugin->WritePluginEntry(contract::kTunerFilterNameAnsi, "DVB_Satellite", kNoModule),
               expected);
 
     const HMODULE loaded = sattuner::moduleHandle;
@@ -33,7 +34,8 @@ TEST(RegistrationEntry, WithoutTheModulesFileNameItFailsAndWritesNothing) {
     EXPECT_FALSE(data.Exists("Plugins"));
 
     // The module this program is: written as usual.
-    EXPECT_EQ(plugin->WritePluginEntry(SATTUNER_FILTER_NAME_A, "DVB_Satellite", nullptr), S_OK);
+    EXPECT_EQ(plugin->WritePluginEntry(contract::kTunerFilterNameAnsi, "DVB_Satellite", nullptr),
+              S_OK);
     EXPECT_EQ(data.Read(kRegistrationFile),
               "[KRVCard DVBS BDA Tuner/Demod]\r\nDriver=registration_unit_tests.exe\r\n"
               "NetworkType=DVB_Satellite\r\n");

@@ -22,7 +22,7 @@ namespace {
 using support::ComPtr;
 using support::GuardedBuffer;
 
-constexpr char kPositionFile[] = "MotorPosition.ini";
+constexpr auto& kPositionFile = contract::kPositionFile;
 const HRESULT kSmallBuffer = HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
 
 const GUID kUnknownClass = {
@@ -32,13 +32,13 @@ class BadInput : public testing::Test {
 protected:
     void SetUp() override {
         data_.Write(kPositionFile, "[Position]\r\n0=2\r\n1=Astra,1\r\n2=Hotbird,2\r\n");
-        ASSERT_EQ(graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W), S_OK);
+        ASSERT_EQ(graph_.AddFilter(&tuner_, contract::kTunerFilterName), S_OK);
         graphRefs_ = graph_.RefCount();
         tunerRefs_ = tuner_.RefCount();
         plugin_ = support::CreatePlugin();
         ASSERT_TRUE(plugin_);
         diseqc_ = support::DiseqcOf(plugin_.Get());
-        responder_ = support::Query<IKsPropertySet>(plugin_.Get(), IID_IKsPropertySet);
+        responder_ = support::Query<IKsPropertySet>(plugin_.Get(), contract::kIID_IKsPropertySet);
         ASSERT_TRUE(diseqc_ && responder_);
         files_ = support::SnapshotOf(data_.Path());
     }
@@ -64,7 +64,7 @@ protected:
     }
 
     size_t DriverCalls() { return tuner_.Driver().Calls().size(); }
-    std::vector<TunerExtBlock> Sent() { return tuner_.Driver().SentBlocks(); }
+    std::vector<sim::DriverBlock> Sent() { return tuner_.Driver().SentBlocks(); }
 
     // Nothing reached the driver or the files, and the object holds what it
     // held before.
@@ -106,17 +106,17 @@ TEST_F(BadInput, NullPointersAreRefusedEverywhereWithNothingDone) {
     IBDAPlugin* created = reinterpret_cast<IBDAPlugin*>(&untouched);
     const std::vector<NullCase> cases = {
         {"CreateBDAPlugin(null class)", [&] { return create(nullptr, &created); }, E_POINTER},
-        {"CreateBDAPlugin(null address)", [&] { return create(&CLSID_SatTunerPlugin, nullptr); },
-         E_POINTER},
+        {"CreateBDAPlugin(null address)",
+         [&] { return create(&contract::kCLSID_SatTunerPlugin, nullptr); }, E_POINTER},
         {"CreateBDAPlugin(unknown class, null address)",
          [&] { return create(&kUnknownClass, nullptr); }, E_POINTER},
         {"CreateBDAPlugin(null, null)", [&] { return create(nullptr, nullptr); }, E_POINTER},
         {"GetPluginIDList(null, 0)", [&] { return static_cast<HRESULT>(idList(nullptr, 0)); }, 1},
         {"GetPluginIDList(null, 5)", [&] { return static_cast<HRESULT>(idList(nullptr, 5)); }, 1},
         {"QueryInterface via IBDAPlugin",
-         [&] { return plugin->QueryInterface(IID_IDiseqcControl, nullptr); }, E_POINTER},
+         [&] { return plugin->QueryInterface(contract::kIID_IDiseqcControl, nullptr); }, E_POINTER},
         {"QueryInterface via IDiseqcControl",
-         [&] { return diseqc->QueryInterface(IID_IKsPropertySet, nullptr); }, E_POINTER},
+         [&] { return diseqc->QueryInterface(contract::kIID_IKsPropertySet, nullptr); }, E_POINTER},
         {"QueryInterface via IKsPropertySet",
          [&] { return responder->QueryInterface(kUnknownClass, nullptr); }, E_POINTER},
         {"SetFilterGraph", [&] { return plugin->SetFilterGraph(nullptr, 0); }, E_POINTER},
@@ -147,26 +147,26 @@ TEST_F(BadInput, NullPointersAreRefusedEverywhereWithNothingDone) {
         {"StorePosition", [&] { return diseqc->StorePosition(nullptr); }, E_INVALIDARG},
         {"responder Get(null data)",
          [&] {
-             return responder->Get(KSPROPSETID_HostQuery, HOSTQUERY_PROPERTY_ID, nullptr, 0,
-                                   nullptr, 4, &returned);
+             return responder->Get(contract::kHostQuerySet, contract::kHostQueryProperty, nullptr,
+                                   0, nullptr, 4, &returned);
          },
          E_POINTER},
         {"responder Get(null returned size)",
          [&] {
-             return responder->Get(KSPROPSETID_HostQuery, HOSTQUERY_PROPERTY_ID, nullptr, 0, data,
-                                   sizeof data, nullptr);
+             return responder->Get(contract::kHostQuerySet, contract::kHostQueryProperty, nullptr,
+                                   0, data, sizeof data, nullptr);
          },
          E_POINTER},
         {"responder QuerySupported",
          [&] {
-             return responder->QuerySupported(KSPROPSETID_HostQuery, HOSTQUERY_PROPERTY_ID,
+             return responder->QuerySupported(contract::kHostQuerySet, contract::kHostQueryProperty,
                                               nullptr);
          },
          E_POINTER},
         {"responder Set(nulls)",
          [&] {
-             return responder->Set(KSPROPSETID_HostQuery, HOSTQUERY_PROPERTY_ID, nullptr, 0,
-                                   nullptr, 0);
+             return responder->Set(contract::kHostQuerySet, contract::kHostQueryProperty, nullptr,
+                                   0, nullptr, 0);
          },
          E_NOTIMPL},
     };
@@ -222,17 +222,17 @@ TEST_F(BadInput, MessagesAreReadToTheirLengthAndNoFurther) {
         tuner_.Driver().ClearCalls();
         EXPECT_EQ(diseqc_->SendDiseqcMessage(message.Data(), c.length, 0xFFFFFFFF, 0x80000000),
                   c.expected);
-        const std::vector<TunerExtBlock> sent = Sent();
+        const std::vector<sim::DriverBlock> sent = Sent();
         if (FAILED(c.expected)) {
             EXPECT_EQ(DriverCalls(), 0u);
             continue;
         }
         ASSERT_EQ(sent.size(), 1u);
-        TunerExtBlock expected = {};
+        sim::DriverBlock expected = {};
         memcpy(expected.message, message.Data(), c.readable);
         expected.messageLength = static_cast<BYTE>(c.length);
-        expected.command = TUNEREXT_CMD_DISEQC;
-        EXPECT_EQ(memcmp(&sent[0], &expected, sizeof expected), 0);
+        expected.command = contract::kCommandDiseqc;
+        EXPECT_EQ(tuner_.Driver().OfferedBytes().back(), expected.Encode());
     }
 }
 
@@ -264,14 +264,14 @@ TEST_F(BadInput, SwitchTypesAndCommandsPastTheirEndsSendNothing) {
             SCOPED_TRACE(testing::Message() << "switch " << type << ", " << value);
             tuner_.Driver().ClearCalls();
             EXPECT_EQ(diseqc_->SetSwitch(type, value), S_OK);
-            const std::vector<TunerExtBlock> sent = Sent();
+            const std::vector<sim::DriverBlock> sent = Sent();
             ASSERT_EQ(sent.size(), 1u);
             if (type == 3) {
                 EXPECT_EQ(sent[0].messageLength, 4);
                 EXPECT_EQ(sent[0].message[3] & 0xF1, 0xF0);
             } else {
                 EXPECT_EQ(sent[0].messageLength, 0);
-                EXPECT_EQ(sent[0].command, ULONG(TUNEREXT_CMD_SWITCH));
+                EXPECT_EQ(sent[0].command, ULONG(contract::kCommandSwitch));
             }
         }
     }

@@ -23,8 +23,8 @@ using support::ComPtr;
 using support::FolderSnapshot;
 using support::TestDataFolder;
 
-constexpr char kPositionFile[] = "MotorPosition.ini";
-constexpr char kRegistrationFile[] = "Plugins\\plugins.ini";
+constexpr auto& kPositionFile = contract::kPositionFile;
+constexpr auto& kRegistrationFile = contract::kRegistrationFile;
 constexpr LONG kMostEntriesRead = 10000;
 const HRESULT kBeyondTheBound = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 const HRESULT kAccessDenied = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
@@ -89,7 +89,7 @@ struct PositionFileCase {
 class DamagedFiles : public testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_EQ(graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W), S_OK);
+        ASSERT_EQ(graph_.AddFilter(&tuner_, contract::kTunerFilterName), S_OK);
         graphRefs_ = graph_.RefCount();
         tunerRefs_ = tuner_.RefCount();
     }
@@ -104,9 +104,9 @@ protected:
 
     // The message of the last block the driver accepted.
     std::vector<BYTE> LastMessage() {
-        const std::vector<TunerExtBlock> blocks = tuner_.Driver().SentBlocks();
+        const std::vector<sim::DriverBlock> blocks = tuner_.Driver().SentBlocks();
         if (blocks.empty()) return {};
-        const TunerExtBlock& last = blocks.back();
+        const sim::DriverBlock& last = blocks.back();
         return std::vector<BYTE>(last.message, last.message + last.messageLength);
     }
 

@@ -26,7 +26,7 @@ namespace {
 using sim::CallJournal;
 using support::ComPtr;
 
-constexpr char kPositionFile[] = "MotorPosition.ini";
+constexpr auto& kPositionFile = contract::kPositionFile;
 constexpr char kPositions[] = "[Position]\r\n0=2\r\n1=Astra,1\r\n2=Hotbird,2\r\n";
 const HRESULT kNotReady = HRESULT_FROM_WIN32(ERROR_NOT_READY);
 
@@ -83,7 +83,7 @@ bool EndsWith(const std::string& text, const std::string& end) {
 struct Rig {
     Rig() {
         data.Write(kPositionFile, kPositions);
-        graph.AddFilter(&tuner, SATTUNER_FILTER_NAME_W);
+        graph.AddFilter(&tuner, contract::kTunerFilterName);
     }
     ~Rig() {
         diseqc.Reset();
@@ -91,7 +91,7 @@ struct Rig {
     }
 
     void Create() {
-        ASSERT_EQ(support::PluginModule::Instance().Create()(&CLSID_SatTunerPlugin,
+        ASSERT_EQ(support::PluginModule::Instance().Create()(&contract::kCLSID_SatTunerPlugin,
                                                              plugin.GetAddressOf()),
                   S_OK);
         diseqc = support::DiseqcOf(plugin.Get());
@@ -183,7 +183,7 @@ std::vector<Operation> Operations() {
          [](Rig&) {},
          [](Rig& rig) {
              const HRESULT hr = support::PluginModule::Instance().Create()(
-                 &CLSID_SatTunerPlugin, rig.plugin.GetAddressOf());
+                 &contract::kCLSID_SatTunerPlugin, rig.plugin.GetAddressOf());
              rig.diseqc = support::DiseqcOf(rig.plugin.Get());
              return hr;
          },
@@ -219,7 +219,7 @@ std::vector<Operation> Operations() {
          {}},
         {"SetSwitch",
          Attached,
-         [](Rig& rig) { return rig.diseqc->SetSwitch(SWITCH_COMMITTED, 1); },
+         [](Rig& rig) { return rig.diseqc->SetSwitch(contract::kSwitchCommitted, 1); },
          S_OK,
          kDriverOperation,
          {}},
@@ -231,7 +231,9 @@ std::vector<Operation> Operations() {
          {}},
         {"PositionerCommand",
          Attached,
-         [](Rig& rig) { return rig.diseqc->PositionerCommand(POSITIONER_DRIVE_EAST, 10, 0); },
+         [](Rig& rig) {
+             return rig.diseqc->PositionerCommand(contract::kPositionerDriveEast, 10, 0);
+         },
          S_OK,
          kDriverOperation,
          {}},
@@ -371,7 +373,7 @@ std::vector<std::string> RunOnce(const Operation& op, const FaultAt& at,
         rig.tuner.Driver().ClearCalls();
         const BYTE halt[] = {0xE0, 0x31, 0x60};
         EXPECT_EQ(rig.diseqc->SendDiseqcMessage(halt, sizeof halt, 0, 0), S_OK);
-        const std::vector<TunerExtBlock> sent = rig.tuner.Driver().SentBlocks();
+        const std::vector<sim::DriverBlock> sent = rig.tuner.Driver().SentBlocks();
         EXPECT_TRUE(sent.size() == 1 && sent[0].messageLength == 3 && sent[0].message[2] == 0x60)
             << "the object did not recover";
         rig.diseqc.Reset();

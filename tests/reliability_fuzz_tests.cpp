@@ -25,7 +25,7 @@ namespace {
 using support::ComPtr;
 using support::GuardedBuffer;
 
-constexpr char kPositionFile[] = "MotorPosition.ini";
+constexpr auto& kPositionFile = contract::kPositionFile;
 // However large the count, a run stops taking new cases after this long.
 constexpr ULONGLONG kTimeBudgetMs = 10 * 60 * 1000;
 
@@ -158,14 +158,12 @@ void ExpectConsistentStore(IDiseqcControl* diseqc) {
 void ExpectWellFormedBlocks(sim::SimDriver& driver) {
     for (const sim::DriverCall& call : driver.Calls()) {
         if (call.kind != sim::DriverCall::Kind::Get) continue;
-        EXPECT_EQ(call.instanceSize, sizeof(TunerExtBlock));
-        EXPECT_EQ(call.dataSize, sizeof(TunerExtBlock));
+        EXPECT_EQ(call.instanceSize, contract::kBlockSize);
+        EXPECT_EQ(call.dataSize, contract::kBlockSize);
         EXPECT_TRUE(call.sameBlock);
         EXPECT_EQ(call.returnedPreset, 0u);
-        ASSERT_EQ(call.block.size(), sizeof(TunerExtBlock));
-        TunerExtBlock block;
-        memcpy(&block, call.block.data(), sizeof block);
-        EXPECT_LE(block.messageLength, TUNEREXT_MESSAGE_MAX);
+        ASSERT_EQ(call.block.size(), contract::kBlockSize);
+        EXPECT_LE(sim::DriverBlock::Decode(call.block).messageLength, contract::kMessageCapacity);
     }
     driver.ClearCalls();
 }
@@ -218,8 +216,9 @@ void RandomCall(Fuzz& fuzz, IBDAPlugin* plugin, IDiseqcControl* diseqc, sim::Fak
             static const ULONG kLengths[] = {0, 1, 3, 4, 6, 150, 151, 152, 188, 0xFFFFFFFF};
             const ULONG length =
                 fuzz.OneIn(2) ? kLengths[fuzz.Below(10)] : static_cast<ULONG>(fuzz.Below(160));
-            GuardedBuffer bytes(length <= TUNEREXT_MESSAGE_MAX ? length : TUNEREXT_MESSAGE_MAX,
-                                static_cast<BYTE>(fuzz.Below(256)));
+            GuardedBuffer bytes(
+                length <= contract::kMessageCapacity ? length : contract::kMessageCapacity,
+                static_cast<BYTE>(fuzz.Below(256)));
             diseqc->SendDiseqcMessage(fuzz.OneIn(10) ? nullptr : bytes.Data(), length,
                                       static_cast<ULONG>(fuzz.Number()),
                                       static_cast<ULONG>(fuzz.Number()));
@@ -275,7 +274,7 @@ void RandomCall(Fuzz& fuzz, IBDAPlugin* plugin, IDiseqcControl* diseqc, sim::Fak
                 other.ulVal = static_cast<ULONG>(fuzz.Number());
                 if (other.vt == VT_I2) other.iVal = static_cast<SHORT>(fuzz.Number());
                 host.component.SetValue(
-                    fuzz.OneIn(2) ? SATTUNER_PROP_LNB_SWITCH_TYPE : "Motor.Positon", other);
+                    fuzz.OneIn(2) ? contract::kLnbSwitchType : contract::kMotorPosition, other);
             }
             plugin->Tune(fuzz.OneIn(12) ? nullptr : &host.request);
             host.component.ForgetHandedOut();
@@ -313,7 +312,7 @@ TEST_F(FuzzRun, RandomCallSequencesKeepTheObjectSoundAndEveryCountBalanced) {
         data.Write(kPositionFile, fuzz.PositionFile());
         sim::SimTunerFilter tuner;
         sim::FakeGraph graph;
-        ASSERT_EQ(graph.AddFilter(&tuner, SATTUNER_FILTER_NAME_W), S_OK);
+        ASSERT_EQ(graph.AddFilter(&tuner, contract::kTunerFilterName), S_OK);
         const LONG graphRefs = graph.RefCount();
         const LONG tunerRefs = tuner.RefCount();
         {

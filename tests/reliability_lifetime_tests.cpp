@@ -20,15 +20,15 @@ namespace {
 
 using support::ComPtr;
 
-constexpr char kPositionFile[] = "MotorPosition.ini";
+constexpr auto& kPositionFile = contract::kPositionFile;
 constexpr char kPositions[] = "[Position]\r\n0=3\r\n1=Astra,1\r\n2=Hotbird,2\r\n3=Thor,3\r\n";
 
 // The object's eight answers, spelled out as hosts know them (the import
 // library's values are not all the platform's).
 const GUID kInterfaces[] = {
     {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}},  // IUnknown
-    IID_IBDAPlugin,
-    IID_IDiseqcControl,
+    contract::kIID_IBDAPlugin,
+    contract::kIID_IDiseqcControl,
     {0x31EFAC30,
      0x515C,
      0x11D0,
@@ -130,9 +130,9 @@ TEST(Lifetime, TheLastReferencesDroppedOnEightThreadsAtOnceDestroyTheObjectOnce)
 // driver, read the store, let go.
 void OneObjectsLife(IFilterGraph* graph) {
     ComPtr<IBDAPlugin> plugin;
-    ASSERT_EQ(
-        support::PluginModule::Instance().Create()(&CLSID_SatTunerPlugin, plugin.GetAddressOf()),
-        S_OK);
+    ASSERT_EQ(support::PluginModule::Instance().Create()(&contract::kCLSID_SatTunerPlugin,
+                                                         plugin.GetAddressOf()),
+              S_OK);
     ASSERT_EQ(plugin->put_Name(L"Roof dish"), S_OK);
     BSTR name = nullptr;
     ASSERT_EQ(plugin->get_Name(&name), S_OK);
@@ -166,7 +166,7 @@ TEST(Lifetime, TenThousandObjectsLeaveHandlesAndMemoryFlat) {
     ExpectFlat(before, ProcessUsage());
     EXPECT_EQ(graph.RefCount(), 0);
     // The host's library is loaded for each question and let go again.
-    EXPECT_EQ(GetModuleHandleA("VersionInfo.dll"), nullptr);
+    EXPECT_EQ(GetModuleHandleA(contract::kVersionLibrary), nullptr);
 }
 
 // A private copy, so that no other holder keeps the module loaded.
@@ -178,7 +178,7 @@ TEST(Lifetime, ThePluginModuleLoadsAndUnloadsCleanlyManyTimes) {
         CopyFileA((sim::ProgramFolder() + "SatTunerPlugin.dll").c_str(), copy.c_str(), FALSE));
     sim::SimTunerFilter tuner;
     sim::FakeGraph graph;
-    ASSERT_EQ(graph.AddFilter(&tuner, SATTUNER_FILTER_NAME_W), S_OK);
+    ASSERT_EQ(graph.AddFilter(&tuner, contract::kTunerFilterName), S_OK);
     const LONG tunerRefs = tuner.RefCount();
 
     auto loadUseAndFree = [&](bool registering) {
@@ -188,7 +188,7 @@ TEST(Lifetime, ThePluginModuleLoadsAndUnloadsCleanlyManyTimes) {
             reinterpret_cast<void*>(GetProcAddress(module, "CreateBDAPlugin")));
         ASSERT_NE(create, nullptr);
         ComPtr<IBDAPlugin> plugin;
-        ASSERT_EQ(create(&CLSID_SatTunerPlugin, plugin.GetAddressOf()), S_OK);
+        ASSERT_EQ(create(&contract::kCLSID_SatTunerPlugin, plugin.GetAddressOf()), S_OK);
         if (registering) {
             ASSERT_EQ(plugin->RegisterPlugin(), S_OK);
         }
@@ -205,8 +205,8 @@ TEST(Lifetime, ThePluginModuleLoadsAndUnloadsCleanlyManyTimes) {
 
     loadUseAndFree(true);
     char driver[MAX_PATH] = {};
-    GetPrivateProfileStringA(SATTUNER_FILTER_NAME_A, "Driver", "", driver, MAX_PATH,
-                             data.FilePath("Plugins\\plugins.ini").c_str());
+    GetPrivateProfileStringA(contract::kRegistrationSection, contract::kDriverKey, "", driver,
+                             MAX_PATH, data.FilePath(contract::kRegistrationFile).c_str());
     EXPECT_STREQ(driver, "SatTunerCopy.dll");  // each load knows its own file
 
     for (int i = 0; i < 20; ++i) loadUseAndFree(false);

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "HostContract.h"
 #include "HostTuneRequest.h"
 #include "PluginHost.h"
 #include "SimTuner.h"
@@ -31,8 +32,6 @@ constexpr int kRounds = 400;
 constexpr int kNamesPerThread = 15;  // 120 in all, within the positioner's 127 numbers
 constexpr char kPositionFile[] = "MotorPosition.ini";
 constexpr char kSection[] = "Position";
-constexpr GUID kIID_IKsPropertySet = {
-    0x31EFAC30, 0x515C, 0x11D0, {0xA9, 0xAA, 0x00, 0xAA, 0x00, 0x61, 0xBE, 0x93}};
 
 std::string NameOf(int thread, int index) {
     char name[32];
@@ -83,14 +82,14 @@ TEST(Threads, EightThreadsMixingEveryOperationOnOneObject) {
     data.Write(kPositionFile, "[Position]\r\n0=2\r\n1=Astra,1\r\n2=Hot Bird,2\r\n");
     sim::SimTunerFilter tuner;
     sim::FakeGraph graph;
-    ASSERT_EQ(graph.AddFilter(&tuner, SATTUNER_FILTER_NAME_W), S_OK);
+    ASSERT_EQ(graph.AddFilter(&tuner, contract::kTunerFilterName), S_OK);
     const LONG tunerRefs = tuner.RefCount();
 
     ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
     ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(plugin.Get());
     ASSERT_TRUE(diseqc);
     ComPtr<IKsPropertySet> responder;
-    ASSERT_EQ(plugin->QueryInterface(kIID_IKsPropertySet,
+    ASSERT_EQ(plugin->QueryInterface(contract::kIID_IKsPropertySet,
                                      reinterpret_cast<void**>(responder.GetAddressOf())),
               S_OK);
     ASSERT_EQ(plugin->SetFilterGraph(&graph, 0), E_NOTIMPL);
@@ -164,7 +163,7 @@ TEST(Threads, EightThreadsMixingEveryOperationOnOneObject) {
                     plugin->get_Name(&name);
                     SysFreeString(name);
                     DWORD support = 0;
-                    responder->QuerySupported(kIID_IKsPropertySet, 49, &support);
+                    responder->QuerySupported(contract::kIID_IKsPropertySet, 49, &support);
                     break;
                 }
             }
@@ -229,7 +228,7 @@ TEST(Threads, ADetachWaitsForTheDriverCallUnderWayAndReleasesTheLinkOnceAfterIt)
     support::TestDataFolder data;
     sim::SimTunerFilter tuner;
     sim::FakeGraph graph;
-    ASSERT_EQ(graph.AddFilter(&tuner, SATTUNER_FILTER_NAME_W), S_OK);
+    ASSERT_EQ(graph.AddFilter(&tuner, contract::kTunerFilterName), S_OK);
     sim::SimDriver& driver = tuner.Driver();
 
     ComPtr<IBDAPlugin> plugin = support::CreatePlugin();

@@ -13,41 +13,40 @@
 namespace {
 
 TEST(SimDriver, AcceptsOnlyOneBlockOf188BytesAsBothBuffers) {
+    using Block = std::vector<BYTE>;
     sim::SimDriver driver;
-    TunerExtBlock block = {};
-    block.command = TUNEREXT_CMD_VALUE;
-    block.value = 1;
-    TunerExtBlock other = block;
+    Block block = sim::ValueImage(1);
+    Block other = block;
     DWORD returned = 0;
-    const GUID& set = KSPROPSETID_TunerExt;
+    const GUID& set = contract::kTunerExtSet;
     struct {
         const char* name;
         HRESULT result;
-        HRESULT (*call)(sim::SimDriver&, TunerExtBlock&, TunerExtBlock&, DWORD*);
+        HRESULT (*call)(sim::SimDriver&, Block&, Block&, DWORD*);
     } cases[] = {
         {"one block", S_OK,
-         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
-             return d.Get(KSPROPSETID_TunerExt, 0, &b, 188, &b, 188, r);
+         [](sim::SimDriver& d, Block& b, Block&, DWORD* r) {
+             return d.Get(contract::kTunerExtSet, 0, b.data(), 188, b.data(), 188, r);
          }},
         {"two blocks", E_INVALIDARG,
-         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock& o, DWORD* r) {
-             return d.Get(KSPROPSETID_TunerExt, 0, &b, 188, &o, 188, r);
+         [](sim::SimDriver& d, Block& b, Block& o, DWORD* r) {
+             return d.Get(contract::kTunerExtSet, 0, b.data(), 188, o.data(), 188, r);
          }},
         {"short instance", E_INVALIDARG,
-         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
-             return d.Get(KSPROPSETID_TunerExt, 0, &b, 187, &b, 188, r);
+         [](sim::SimDriver& d, Block& b, Block&, DWORD* r) {
+             return d.Get(contract::kTunerExtSet, 0, b.data(), 187, b.data(), 188, r);
          }},
         {"short data", E_INVALIDARG,
-         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
-             return d.Get(KSPROPSETID_TunerExt, 0, &b, 188, &b, 100, r);
+         [](sim::SimDriver& d, Block& b, Block&, DWORD* r) {
+             return d.Get(contract::kTunerExtSet, 0, b.data(), 188, b.data(), 100, r);
          }},
         {"property 1", E_PROP_ID_UNSUPPORTED,
-         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
-             return d.Get(KSPROPSETID_TunerExt, 1, &b, 188, &b, 188, r);
+         [](sim::SimDriver& d, Block& b, Block&, DWORD* r) {
+             return d.Get(contract::kTunerExtSet, 1, b.data(), 188, b.data(), 188, r);
          }},
         {"other set", E_PROP_SET_UNSUPPORTED,
-         [](sim::SimDriver& d, TunerExtBlock& b, TunerExtBlock&, DWORD* r) {
-             return d.Get(KSPROPSETID_HostQuery, 0, &b, 188, &b, 188, r);
+         [](sim::SimDriver& d, Block& b, Block&, DWORD* r) {
+             return d.Get(contract::kHostQuerySet, 0, b.data(), 188, b.data(), 188, r);
          }},
     };
     for (const auto& c : cases) {
@@ -69,6 +68,46 @@ TEST(SimDriver, AcceptsOnlyOneBlockOf188BytesAsBothBuffers) {
     EXPECT_EQ(driver.QuerySupported(set, 0, &support), E_NOTIMPL);
     EXPECT_EQ(driver.Calls().back().result, E_NOTIMPL);
     EXPECT_EQ(driver.RefCount(), 0);
+}
+
+std::vector<std::string> misuses;
+void CollectMisuse(const std::string& what) { misuses.push_back(what); }
+
+// A fake whose owner let go dies with its last reference: every later call
+// is refused and reported, and a count that only passes through 0 while the
+// owner holds it is no death.
+TEST(FakeObject, DiesWithItsLastReferenceOnceItsOwnerLetGo) {
+    misuses.clear();
+    const sim::MisuseHandler suites = sim::SetMisuseHandler(&CollectMisuse);
+    sim::FakeGraph graph;
+    graph.AddRef();
+    graph.Release();
+    EXPECT_FALSE(graph.Dead());
+    graph.AddRef();
+    graph.LetGo();
+    EXPECT_FALSE(graph.Dead());
+    IBaseFilter* filter = nullptr;
+    EXPECT_EQ(graph.FindFilterByName(L"none", &filter), VFW_E_NOT_FOUND);
+    EXPECT_TRUE(misuses.empty());
+    EXPECT_EQ(graph.Release(), 0u);
+    EXPECT_TRUE(graph.Dead());
+
+    EXPECT_EQ(graph.FindFilterByName(L"none", &filter), RPC_E_DISCONNECTED);
+    graph.AddRef();
+    graph.Release();
+    ASSERT_EQ(misuses.size(), 3u);
+    EXPECT_EQ(misuses[0], "Graph.FindFilterByName called after its last reference was released");
+    EXPECT_EQ(misuses[1], "Graph.AddRef called after its last reference was released");
+
+    // Objects made for a caller alone die with the caller's last reference.
+    sim::SimTunerFilter tuner;
+    IEnumPins* pins = nullptr;
+    ASSERT_EQ(tuner.EnumPins(&pins), S_OK);
+    EXPECT_EQ(pins->Release(), 0u);
+    misuses.clear();
+    EXPECT_EQ(pins->Reset(), RPC_E_DISCONNECTED);
+    EXPECT_EQ(misuses.size(), 1u);
+    sim::SetMisuseHandler(suites);
 }
 
 TEST(DiseqcDecoder, NamesFramingAddressCommandAndData) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "BlockImage.h"
+#include "HostContract.h"
 #include "HostTuneRequest.h"
 #include "PluginHost.h"
 #include "SimTuner.h"
@@ -48,32 +50,17 @@ std::string Describe(const BYTE* bytes, size_t size) {
     return text.empty() ? "(zero block)" : text;
 }
 
-std::string Describe(const TunerExtBlock& block) {
-    return Describe(reinterpret_cast<const BYTE*>(&block), sizeof block);
+std::string Describe(const std::vector<BYTE>& bytes) {
+    return Describe(bytes.data(), bytes.size());
 }
 
-std::string ValueRequest() {
-    TunerExtBlock block = {};
-    block.command = TUNEREXT_CMD_VALUE;
-    block.value = 1;
-    return Describe(block);
-}
+std::string ValueRequest() { return Describe(sim::ValueImage(1)); }
 
 std::string Selectors(BYTE selector1, BYTE selector2) {
-    TunerExtBlock block = {};
-    block.command = TUNEREXT_CMD_SWITCH;
-    block.selector1 = selector1;
-    block.selector2 = selector2;
-    return Describe(block);
+    return Describe(sim::SwitchImage(selector1, selector2));
 }
 
-std::string Diseqc(const std::vector<BYTE>& message) {
-    TunerExtBlock block = {};
-    memcpy(block.message, message.data(), message.size());
-    block.messageLength = static_cast<BYTE>(message.size());
-    block.command = TUNEREXT_CMD_DISEQC;
-    return Describe(block);
-}
+std::string Diseqc(const std::vector<BYTE>& message) { return Describe(sim::DiseqcImage(message)); }
 
 // The DiSEqC 1.0 committed-switch message.
 std::string Committed(BYTE switchByte) { return Diseqc({0xE0, 0x10, 0x38, switchByte}); }
@@ -92,14 +79,14 @@ public:
     explicit Rig(bool withTuner = true) {
         data_.Write("MotorPosition.ini", kPositions);
         if (withTuner) {
-            EXPECT_EQ(graph_.AddFilter(&tuner_, SATTUNER_FILTER_NAME_W), S_OK);
+            EXPECT_EQ(graph_.AddFilter(&tuner_, contract::kTunerFilterName), S_OK);
         }
         tunerRefs_ = tuner_.RefCount();
         plugin_ = support::CreatePlugin();
         if (plugin_) {
             EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
         }
-        Request(kFrequency, kSymbolRate, kH, SWITCH_COMMITTED, 1, 0);
+        Request(kFrequency, kSymbolRate, kH, contract::kSwitchCommitted, 1, 0);
         // Journal numbers count from the first call of the first Tune.
         CallJournal::Instance().Reset();
     }
@@ -319,14 +306,15 @@ TEST(TuneRequest, RequestsOfTheWrongShapeSendNothing) {
 
 TEST(TuneRequest, MissingMotorPositionFailsAfterTheDishInputWasSelectedAndRemembered) {
     Rig rig;
-    rig.Host().component.Remove(SATTUNER_PROP_MOTOR_POSITION);
+    rig.Host().component.Remove(contract::kMotorPosition);
     EXPECT_EQ(rig.Tune(), DISP_E_UNKNOWNNAME);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(kPort1HorizontalHigh)}));
     EXPECT_EQ(rig.Host().component.NamesAsked(),
-              (std::vector<std::string>{"LNB.LowFrequency", "LNB.HighFrequency", "LNB.SwitchType",
-                                        "LNB.Index", "Motor.Positon"}));
+              (std::vector<std::string>{contract::kLnbLowFrequency, contract::kLnbHighFrequency,
+                                        contract::kLnbSwitchType, contract::kLnbIndex,
+                                        contract::kMotorPosition}));
 
-    rig.Host().component.SetInt(SATTUNER_PROP_MOTOR_POSITION, 0);
+    rig.Host().component.SetInt(contract::kMotorPosition, 0);
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
 }
@@ -342,18 +330,18 @@ TEST(TuneRequest, ValuesOfAnotherTypeReadAsZero) {
     VariantInit(&text);
     V_VT(&text) = VT_BSTR;
     V_BSTR(&text) = SysAllocString(L"3");
-    values.SetValue(SATTUNER_PROP_LNB_SWITCH_TYPE, text);
+    values.SetValue(contract::kLnbSwitchType, text);
     VariantClear(&text);
     VARIANT shortIndex;
     VariantInit(&shortIndex);
     V_VT(&shortIndex) = VT_I2;
     V_I2(&shortIndex) = 1;
-    values.SetValue(SATTUNER_PROP_LNB_INDEX, shortIndex);
+    values.SetValue(contract::kLnbIndex, shortIndex);
     VARIANT unsignedMotor;
     VariantInit(&unsignedMotor);
     V_VT(&unsignedMotor) = VT_UI4;
     V_UI4(&unsignedMotor) = 5;
-    values.SetValue(SATTUNER_PROP_MOTOR_POSITION, unsignedMotor);
+    values.SetValue(contract::kMotorPosition, unsignedMotor);
 
     // Switch type 0 and index 0: the plain selector request.
     EXPECT_EQ(rig.Tune(), S_OK);
@@ -361,7 +349,7 @@ TEST(TuneRequest, ValuesOfAnotherTypeReadAsZero) {
 
     // The same as 32-bit integers 0, 0 changes nothing; the motor position was
     // read as 0 too, so 7 is now taken as where the dish is, without a move.
-    rig.Request(kFrequency, kSymbolRate, kH, SWITCH_NONE, 0, 7);
+    rig.Request(kFrequency, kSymbolRate, kH, contract::kSwitchNone, 0, 7);
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
 }
@@ -391,8 +379,8 @@ TEST(TuneRequest, UnreadableSymbolRateOrPolarisationDoesNotStopTheRequest) {
 
         // What was remembered is what the failed read counted as.
         rig.Host().locator.SetResult(unreadable.method, S_OK);
-        rig.Request(kFrequency, unreadable.symbolRate, unreadable.polarisation, SWITCH_COMMITTED, 1,
-                    0);
+        rig.Request(kFrequency, unreadable.symbolRate, unreadable.polarisation,
+                    contract::kSwitchCommitted, 1, 0);
         EXPECT_EQ(rig.Tune(), S_OK);
         EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
     }
@@ -404,21 +392,21 @@ TEST(TuneRequest, CommittedSwitchByteFollowsTheRequestBeingHandled) {
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(kPort1HorizontalHigh)}));
 
     // Horizontal to vertical: the right bit on the first try.
-    rig.Request(kFrequency, kSymbolRate, kV, SWITCH_COMMITTED, 1, 0);
+    rig.Request(kFrequency, kSymbolRate, kV, contract::kSwitchCommitted, 1, 0);
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF5)}));
 
     // The host's own selection takes the last accepted request's polarisation and band.
-    EXPECT_EQ(rig.DirectSetSwitch(SWITCH_COMMITTED, 1), S_OK);
+    EXPECT_EQ(rig.DirectSetSwitch(contract::kSwitchCommitted, 1), S_OK);
     EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(0xF5)});
 
     // A refused selection for horizontal low band is not remembered.
     rig.Driver().SetResult("Get", kFault);
-    rig.Request(11362000, kSymbolRate, kH, SWITCH_COMMITTED, 1, 0);
+    rig.Request(11362000, kSymbolRate, kH, contract::kSwitchCommitted, 1, 0);
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF6)}));
     rig.Driver().SetResult("Get", S_OK);
-    EXPECT_EQ(rig.DirectSetSwitch(SWITCH_COMMITTED, 1), S_OK);
+    EXPECT_EQ(rig.DirectSetSwitch(contract::kSwitchCommitted, 1), S_OK);
     EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(0xF5)});
 }
 
@@ -442,10 +430,10 @@ TEST_P(CommittedSwitchByte, CarriesPolarisationAndBandInTuneAndInTheHostsSetSwit
     const SwitchByteCase& c = GetParam();
     Rig rig;
     rig.Host().Set(c.frequency, kSymbolRate, c.polarisation, c.lowFrequency, c.highFrequency,
-                   SWITCH_COMMITTED, 2, 0);
+                   contract::kSwitchCommitted, 2, 0);
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(c.switchByte)}));
-    EXPECT_EQ(rig.DirectSetSwitch(SWITCH_COMMITTED, 2), S_OK);
+    EXPECT_EQ(rig.DirectSetSwitch(contract::kSwitchCommitted, 2), S_OK);
     EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(c.switchByte)});
 }
 
@@ -574,7 +562,7 @@ TEST(TuneRequest, ASingleOscillatorLnbAfterAUniversalOneSelectsTheLowBand) {
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(kPort1HorizontalHigh)}));
     // The same carrier, switch type and port, but the LNB has one oscillator now.
-    rig.Host().Set(kFrequency, kSymbolRate, kH, 10750000, 0, SWITCH_COMMITTED, 1, 0);
+    rig.Host().Set(kFrequency, kSymbolRate, kH, 10750000, 0, contract::kSwitchCommitted, 1, 0);
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF6)}));
 }
@@ -611,7 +599,7 @@ class BetweenTwoTunes : public testing::TestWithParam<HostAction> {};
 // The tune before and after: the driver's first selector byte 1, dish at
 // position 5.
 void RequestOnSelectorsAtFive(Rig& rig) {
-    rig.Request(kFrequency, kSymbolRate, kH, SWITCH_SELECTOR1, 1, 5);
+    rig.Request(kFrequency, kSymbolRate, kH, contract::kSwitchSelector1, 1, 5);
 }
 
 TEST_P(BetweenTwoTunes, TheNextTuneSendsWhatTheHostsActionUndid) {
@@ -651,23 +639,23 @@ INSTANTIATE_TEST_SUITE_P(
         HostAction{"StoreAnotherName", [](IDiseqcControl* c) { return c->StorePosition("Hotbird"); }, S_OK, true, false},
         HostAction{"StoreTheSameName", [](IDiseqcControl* c) { return c->StorePosition("Astra"); }, S_OK, false, false},
         // Each positioner command.
-        HostAction{"Reset", Positioner(POSITIONER_RESET, 0), S_OK, true, false},
-        HostAction{"DriveEast", Positioner(POSITIONER_DRIVE_EAST, 10), S_OK, true, false},
-        HostAction{"DriveWest", Positioner(POSITIONER_DRIVE_WEST, 10), S_OK, true, false},
-        HostAction{"Halt", Positioner(POSITIONER_HALT, 0), S_OK, true, false},
-        HostAction{"LimitsOff", Positioner(POSITIONER_LIMITS_OFF, 0), S_OK, false, false},
-        HostAction{"EastLimit", Positioner(POSITIONER_EAST_LIMIT, 0), S_OK, false, false},
-        HostAction{"Command76", Positioner(POSITIONER_COMMAND_76, 0), S_OK, false, false},
-        HostAction{"StoreSlotElsewhere", Positioner(POSITIONER_STORE, 7), S_OK, true, false},
-        HostAction{"StoreSlotOfTheSamePosition", Positioner(POSITIONER_STORE, 5), S_OK, false, false},
-        HostAction{"GotoSlotElsewhere", Positioner(POSITIONER_GOTO, 7), S_OK, true, false},
-        HostAction{"GotoSlotOfTheSamePosition", Positioner(POSITIONER_GOTO, 5), S_OK, false, false},
-        HostAction{"GotoAngle", Positioner(POSITIONER_GOTO_ANGLE, 0xE0, 0xFC), S_OK, true, false},
+        HostAction{"Reset", Positioner(contract::kPositionerReset, 0), S_OK, true, false},
+        HostAction{"DriveEast", Positioner(contract::kPositionerDriveEast, 10), S_OK, true, false},
+        HostAction{"DriveWest", Positioner(contract::kPositionerDriveWest, 10), S_OK, true, false},
+        HostAction{"Halt", Positioner(contract::kPositionerHalt, 0), S_OK, true, false},
+        HostAction{"LimitsOff", Positioner(contract::kPositionerLimitsOff, 0), S_OK, false, false},
+        HostAction{"EastLimit", Positioner(contract::kPositionerEastLimit, 0), S_OK, false, false},
+        HostAction{"Command76", Positioner(contract::kPositionerCommand76, 0), S_OK, false, false},
+        HostAction{"StoreSlotElsewhere", Positioner(contract::kPositionerStore, 7), S_OK, true, false},
+        HostAction{"StoreSlotOfTheSamePosition", Positioner(contract::kPositionerStore, 5), S_OK, false, false},
+        HostAction{"GotoSlotElsewhere", Positioner(contract::kPositionerGoto, 7), S_OK, true, false},
+        HostAction{"GotoSlotOfTheSamePosition", Positioner(contract::kPositionerGoto, 5), S_OK, false, false},
+        HostAction{"GotoAngle", Positioner(contract::kPositionerGotoAngle, 0xE0, 0xFC), S_OK, true, false},
         HostAction{"NoSuchCommand", Positioner(10, 0), E_FAIL, false, false},
         // The switch, by SetSwitch and by a raw message; any raw message may move both.
-        HostAction{"SetSwitchElsewhere", [](IDiseqcControl* c) { return c->SetSwitch(SWITCH_COMMITTED, 2); }, S_OK, false, true},
-        HostAction{"SetSwitchToTheSamePort", [](IDiseqcControl* c) { return c->SetSwitch(SWITCH_COMMITTED, 1); }, S_OK, false, true},
-        HostAction{"SetSwitchSelectors", [](IDiseqcControl* c) { return c->SetSwitch(SWITCH_SELECTOR1, 1); }, S_OK, false, true},
+        HostAction{"SetSwitchElsewhere", [](IDiseqcControl* c) { return c->SetSwitch(contract::kSwitchCommitted, 2); }, S_OK, false, true},
+        HostAction{"SetSwitchToTheSamePort", [](IDiseqcControl* c) { return c->SetSwitch(contract::kSwitchCommitted, 1); }, S_OK, false, true},
+        HostAction{"SetSwitchSelectors", [](IDiseqcControl* c) { return c->SetSwitch(contract::kSwitchSelector1, 1); }, S_OK, false, true},
         HostAction{"SetSwitchRefused", [](IDiseqcControl* c) { return c->SetSwitch(4, 1); }, E_FAIL, false, false},
         HostAction{"RawSwitchMessage", Raw({0xE0, 0x10, 0x38, 0xF8}), S_OK, true, true},
         HostAction{"RawPositionerMessage", Raw({0xE0, 0x31, 0x6B, 0x07}), S_OK, true, true},
@@ -685,9 +673,9 @@ TEST(TuneRequest, HostActionsTheDriverRefusesLeaveTheNextTuneAlone) {
         [](IDiseqcControl* c) { return c->GotoPositionByName("Hotbird"); },
         [](IDiseqcControl* c) { return c->GotoPosition(7); },
         [](IDiseqcControl* c) { return c->StorePosition("Hotbird"); },
-        Positioner(POSITIONER_DRIVE_EAST, 10),
-        Positioner(POSITIONER_GOTO_ANGLE, 0xE0, 0xFC),
-        [](IDiseqcControl* c) { return c->SetSwitch(SWITCH_COMMITTED, 2); },
+        Positioner(contract::kPositionerDriveEast, 10),
+        Positioner(contract::kPositionerGotoAngle, 0xE0, 0xFC),
+        [](IDiseqcControl* c) { return c->SetSwitch(contract::kSwitchCommitted, 2); },
         Raw({0xE0, 0x10, 0x38, 0xF8}),
     };
     for (size_t i = 0; i < actions.size(); ++i) {
@@ -715,7 +703,9 @@ TEST(TuneRequest, TheFirstTuneAdoptsThePositionOnlyWhileTheHostMovedNothing) {
         Blocks firstTune;
     } cases[] = {
         {"nothing", [](IDiseqcControl*) { return S_OK; }, {ValueRequest(), Selectors(1, 2)}},
-        {"limits off", Positioner(POSITIONER_LIMITS_OFF, 0), {ValueRequest(), Selectors(1, 2)}},
+        {"limits off",
+         Positioner(contract::kPositionerLimitsOff, 0),
+         {ValueRequest(), Selectors(1, 2)}},
         {"goto by name",
          [](IDiseqcControl* c) { return c->GotoPositionByName("Hotbird"); },
          {ValueRequest(), Selectors(1, 2), GotoStored(5)}},
@@ -723,7 +713,7 @@ TEST(TuneRequest, TheFirstTuneAdoptsThePositionOnlyWhileTheHostMovedNothing) {
          [](IDiseqcControl* c) { return c->GotoPosition(5); },
          {ValueRequest(), Selectors(1, 2)}},
         {"drive west",
-         Positioner(POSITIONER_DRIVE_WEST, 3),
+         Positioner(contract::kPositionerDriveWest, 3),
          {ValueRequest(), Selectors(1, 2), GotoStored(5)}},
         {"raw message", Raw({0xE0, 0x31, 0x60}), {ValueRequest(), Selectors(1, 2), GotoStored(5)}},
     };

@@ -24,12 +24,12 @@ using Images = std::vector<std::vector<BYTE>>;
 
 namespace {
 
-constexpr wchar_t kTunerName[] = SATTUNER_FILTER_NAME_W;
-// The platform's filter graph manager.
-constexpr CLSID kCLSID_FilterGraph = {
-    0xE436EBB3, 0x524F, 0x11CE, {0x9F, 0x53, 0x00, 0x20, 0xAF, 0x0B, 0xA7, 0x70}};
+constexpr auto& kTunerName = contract::kTunerFilterName;
+using contract::kCLSID_FilterGraph;
 // A driver's own failure, distinct from every code the plug-in makes.
 constexpr HRESULT kDriverFailure = HRESULT_FROM_WIN32(ERROR_NOT_READY);
+// A driver's own success code besides S_OK and S_FALSE.
+constexpr HRESULT kDriverSuccess = MAKE_HRESULT(SEVERITY_SUCCESS, FACILITY_ITF, 0x0210);
 
 const BYTE kHalt[] = {0xE0, 0x31, 0x60};
 // Carriers above and below a universal LNB's switch point.
@@ -53,11 +53,11 @@ void ExpectSent(const SimDriver& driver, const Images& images) {
         const DriverCall& query = calls[2 * i];
         const DriverCall& get = calls[2 * i + 1];
         ASSERT_EQ(query.kind, DriverCall::Kind::QuerySupported) << "request " << i;
-        EXPECT_TRUE(IsEqualGUID(query.set, KSPROPSETID_TunerExt));
+        EXPECT_TRUE(IsEqualGUID(query.set, contract::kTunerExtSet));
         EXPECT_EQ(query.id, 0u);
         EXPECT_EQ(query.supportPreset, 0u);
         ASSERT_EQ(get.kind, DriverCall::Kind::Get) << "request " << i;
-        EXPECT_TRUE(IsEqualGUID(get.set, KSPROPSETID_TunerExt));
+        EXPECT_TRUE(IsEqualGUID(get.set, contract::kTunerExtSet));
         EXPECT_EQ(get.id, 0u);
         EXPECT_EQ(get.instanceSize, 188u);
         EXPECT_EQ(get.dataSize, 188u);
@@ -336,6 +336,85 @@ TEST_F(TunerControl, FailedGetIsTheResultAfterTheBlockWasOffered) {
         EXPECT_EQ(calls[1].result, kDriverFailure);
         EXPECT_TRUE(SameBlock(op.image, calls[1].block)) << op.name;
     }
+}
+
+// Whatever success the driver answers the request with is the host's
+// answer; a success to the support question lets the request go on.
+TEST_F(TunerControl, DriverSuccessCodesReachTheHostUnchanged) {
+    std::vector<Operation> operations = DriverOperations();
+    operations.push_back({"switch type 1", [](IDiseqcControl* c) { return c->SetSwitch(1, 9); },
+                          sim::SwitchImage(9, 2)});
+    operations.push_back({"switch type 2", [](IDiseqcControl* c) { return c->SetSwitch(2, 9); },
+                          sim::SwitchImage(0, 9)});
+    for (HRESULT code : {S_FALSE, kDriverSuccess}) {
+        for (const Operation& op : operations) {
+            SCOPED_TRACE(testing::Message() << op.name << ", code " << std::hex << code);
+            tuner.Driver().SetResult("Get", code);
+            tuner.Driver().ClearCalls();
+            EXPECT_EQ(op.call(diseqc.Get()), code);
+            ExpectSent(tuner.Driver(), {op.image});
+
+            tuner.Driver().ClearResult("Get");
+            tuner.Driver().SetResult("QuerySupported", code);
+            tuner.Driver().ClearCalls();
+            EXPECT_EQ(op.call(diseqc.Get()), S_OK);
+            ExpectSent(tuner.Driver(), {op.image});
+            tuner.Driver().ClearResult("QuerySupported");
+        }
+    }
+}
+
+// Success codes on the way to the pin still make the link.
+TEST_F(TunerControl, SuccessCodesOnTheWayToThePinMakeTheLink) {
+    graph.SetResult("FindFilterByName", S_FALSE);
+    tuner.SetResult("EnumPins", kDriverSuccess);
+    tuner.Pin(0).SetResult("QueryDirection", S_FALSE);
+    tuner.Pin(0).SetResult("QueryInterface", kDriverSuccess);
+    EXPECT_EQ(diseqc->SetSwitch(0, 0), S_OK);
+    ExpectSent(tuner.Driver(), {sim::SwitchImage(0, 2)});
+    EXPECT_EQ(tuner.OutstandingReferences(), 1);
+    EXPECT_EQ(graph.CallsOf("FindFilterByName"), 1);
+}
+
+// A switch request the driver accepts with another success code is
+// accepted: the same tune again selects nothing.
+TEST_F(TunerControl, ASwitchAcceptedWithAnotherSuccessCodeIsRemembered) {
+    for (HRESULT code : {S_FALSE, kDriverSuccess}) {
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        tuner.Driver().SetResult("Get", code);
+        tuner.Driver().ClearCalls();
+        sim::HostTuneRequest request;
+        request.Set(11778000, 27500000, BDA_POLARISATION_LINEAR_H, 9750000, 10600000, 3,
+                    code == S_FALSE ? 1 : 2, 0);
+        EXPECT_EQ(plugin->Tune(&request.request), S_OK);
+        const BYTE port = code == S_FALSE ? 0xF4 : 0xF8;
+        ExpectSent(tuner.Driver(),
+                   {sim::ValueImage(1), sim::DiseqcImage({0xE0, 0x10, 0x38, port})});
+        tuner.Driver().ClearCalls();
+        EXPECT_EQ(plugin->Tune(&request.request), S_OK);
+        ExpectSent(tuner.Driver(), {sim::ValueImage(1)});
+        EXPECT_TRUE(request.Balanced());
+    }
+}
+
+// The host's objects may answer with success codes other than S_OK; the
+// tune goes through all the same.
+TEST_F(TunerControl, HostSuccessCodesLetTheTuneGoThrough) {
+    sim::HostTuneRequest request;
+    request.Set(11778000, 27500000, BDA_POLARISATION_LINEAR_H, 9750000, 10600000, 2, 5, 0);
+    request.request.SetResult("get_Locator", S_FALSE);
+    request.request.SetResult("get_Components", kDriverSuccess);
+    for (const char* method :
+         {"QueryInterface", "get_CarrierFrequency", "get_SymbolRate", "get_SignalPolarisation"}) {
+        request.locator.SetResult(method, S_FALSE);
+    }
+    request.components.SetResult("get_Count", S_FALSE);
+    request.components.SetResult("get_Item", kDriverSuccess);
+    request.component.SetResult("QueryInterface", S_FALSE);
+    request.component.SetResult("get_Property", kDriverSuccess);
+    EXPECT_EQ(plugin->Tune(&request.request), S_OK);
+    ExpectSent(tuner.Driver(), {sim::ValueImage(1), sim::SwitchImage(0, 5)});
+    EXPECT_TRUE(request.Balanced());
 }
 
 TEST_F(TunerControl, SupportIsAskedBeforeEveryRequest) {

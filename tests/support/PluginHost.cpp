@@ -17,13 +17,13 @@ ComPtr<IBDAPlugin> CreatePlugin() {
     CreateBDAPluginFn create = PluginModule::Instance().Create();
     EXPECT_NE(create, nullptr) << "SatTunerPlugin.dll or its export is missing";
     if (!create) return plugin;
-    const HRESULT hr = create(&CLSID_SatTunerPlugin, plugin.GetAddressOf());
+    const HRESULT hr = create(&contract::kCLSID_SatTunerPlugin, plugin.GetAddressOf());
     EXPECT_EQ(hr, S_OK);
     return plugin;
 }
 
 ComPtr<IDiseqcControl> DiseqcOf(IUnknown* plugin) {
-    return Query<IDiseqcControl>(plugin, IID_IDiseqcControl);
+    return Query<IDiseqcControl>(plugin, contract::kIID_IDiseqcControl);
 }
 
 ULONG RefCountOf(IUnknown* object) {

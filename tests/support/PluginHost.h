@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "HostContract.h"
 #include "PluginLibrary.h"
 #include "SatTunerPlugin.h"
 

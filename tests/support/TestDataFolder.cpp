@@ -4,9 +4,10 @@
 #include <shlobj.h>
 #include <shlwapi.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
+
+#include "SuiteEnvironment.h"
 
 namespace support {
 
@@ -46,11 +47,12 @@ void SetEnv(const char* name, const char* value) { SetEnvironmentVariableA(name,
 
 TestDataFolder::TestDataFolder(const std::string& subfolder) : subfolder_(subfolder) {
     if (subfolder_.empty()) {
-        char unique[64];
-        snprintf(unique, sizeof unique, "SatTunerTests\\p%lu-%d",
-                 static_cast<unsigned long>(GetCurrentProcessId()), ++nextFolder);
-        subfolder_ = unique;
+        subfolder_ = SuiteSubfolder() + "\\t" + std::to_string(++nextFolder);
     }
+    char previous[MAX_PATH] = {};
+    const DWORD length = GetEnvironmentVariableA("SATTUNER_SIM_APPDATAPATH", previous, MAX_PATH);
+    hadPrevious_ = length > 0 && length < MAX_PATH;
+    if (hadPrevious_) previous_ = previous;
     SetEnv("SATTUNER_SIM_VI_MODE", nullptr);
     SetEnv("SATTUNER_SIM_APPDATAPATH", subfolder_.c_str());
     RemoveTree(Path());
@@ -58,7 +60,7 @@ TestDataFolder::TestDataFolder(const std::string& subfolder) : subfolder_(subfol
 
 TestDataFolder::~TestDataFolder() {
     RemoveTree(Path());
-    SetEnv("SATTUNER_SIM_APPDATAPATH", nullptr);
+    SetEnv("SATTUNER_SIM_APPDATAPATH", hadPrevious_ ? previous_.c_str() : nullptr);
     SetEnv("SATTUNER_SIM_VI_MODE", nullptr);
 }
 

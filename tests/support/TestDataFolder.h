@@ -1,6 +1,7 @@
 // A data folder of the test's own: the substitute "VersionInfo.dll" beside
 // the test program names it as the host's sub-folder, so no test sees
-// another's "MotorPosition.ini" or "plugins.ini". Cleared on entry and exit.
+// another's "MotorPosition.ini" or "plugins.ini". Cleared on entry and exit;
+// the sub-folder named before comes back at exit.
 #pragma once
 
 #include <string>
@@ -9,14 +10,14 @@ namespace support {
 
 class TestDataFolder {
 public:
-    // subfolder: the answer the substitute library gives ("" picks a fresh
-    // unique name under "SatTunerTests").
+    // subfolder: the answer the substitute library gives ("" picks the next
+    // name in the suite's own folder, SuiteSubfolder()).
     explicit TestDataFolder(const std::string& subfolder = "");
     ~TestDataFolder();
     TestDataFolder(const TestDataFolder&) = delete;
     TestDataFolder& operator=(const TestDataFolder&) = delete;
 
-    // The sub-folder text the library answers, e.g. "SatTunerTests\\t3".
+    // The sub-folder text the library answers, e.g. "SatTunerTests\\tuner_tests\\t3".
     const std::string& Subfolder() const { return subfolder_; }
     // Full path of the data folder (no trailing backslash).
     std::string Path() const;
@@ -30,6 +31,8 @@ public:
 
 private:
     std::string subfolder_;
+    bool hadPrevious_ = false;
+    std::string previous_;
 };
 
 // The machine's common application data folder (C:\ProgramData under Wine).
