@@ -32,7 +32,7 @@ struct Identifier {
 TEST(HostHeader, IdentifiersAreTheOnesHostsAndTheDriverUse) {
     const Identifier identifiers[] = {
         {"CLSID_SatTunerPlugin", CLSID_SatTunerPlugin, contract::kCLSID_SatTunerPlugin},
-        {"CLSID_Proxy", CLSID_Proxy, contract::kCLSID_Proxy},
+        {"CLSID_SatTunerKsProxy", CLSID_SatTunerKsProxy, contract::kCLSID_Proxy},
         {"IID_IBDAPlugin", IID_IBDAPlugin, contract::kIID_IBDAPlugin},
         {"IID_IDiseqcControl", IID_IDiseqcControl, contract::kIID_IDiseqcControl},
         {"IID_ITuneProperties", IID_ITuneProperties, contract::kIID_ITuneProperties},

@@ -215,7 +215,7 @@ struct HeldGet {
         CloseHandle(proceed);
     }
 
-    static void OnBlock(void* context, const TunerExtBlock&) {
+    static void OnBlock(void* context, const sim::DriverBlock&) {
         auto* self = static_cast<HeldGet*>(context);
         if (self->held.exchange(true)) return;
         SetEvent(self->inside);

@@ -387,7 +387,8 @@ TEST_F(TunerControl, ASwitchAcceptedWithAnotherSuccessCodeIsRemembered) {
         request.Set(11778000, 27500000, BDA_POLARISATION_LINEAR_H, 9750000, 10600000, 3,
                     code == S_FALSE ? 1 : 2, 0);
         EXPECT_EQ(plugin->Tune(&request.request), S_OK);
-        const BYTE port = code == S_FALSE ? 0xF4 : 0xF8;
+        // Horizontal and high band (11,778 MHz on a universal LNB), port 1 or 2.
+        const BYTE port = code == S_FALSE ? 0xF7 : 0xFB;
         ExpectSent(tuner.Driver(),
                    {sim::ValueImage(1), sim::DiseqcImage({0xE0, 0x10, 0x38, port})});
         tuner.Driver().ClearCalls();
