@@ -42,18 +42,6 @@ std::vector<std::string> NumberedEntries(const std::vector<LONG>& numbers) {
 Bytes Store(BYTE number) { return {0xE0, 0x31, 0x6A, number}; }
 Bytes Goto(BYTE number) { return {0xE0, 0x31, 0x6B, number}; }
 
-std::vector<std::string> NamesOf(IDiseqcControl* store) {
-    std::vector<std::string> names;
-    LONG count = -1;
-    EXPECT_EQ(store->GetPositionCount(&count), S_OK);
-    for (LONG i = 0; i < count; ++i) {
-        char name[MAX_PATH] = {};
-        EXPECT_EQ(store->GetPositionName(static_cast<ULONG>(i), name, sizeof name), S_OK);
-        names.push_back(name);
-    }
-    return names;
-}
-
 LONG CountOf(IDiseqcControl* store) {
     LONG count = -1;
     EXPECT_EQ(store->GetPositionCount(&count), S_OK);
@@ -157,7 +145,7 @@ TEST_F(PositionStoreTest, FirstStoresWriteTheEntryThenTheCount) {
     // The profile writer appends keys it has not seen, so the order of the
     // lines tells the order of the writes.
     EXPECT_EQ(FileText(), Ini({"1=Astra 19.2E,1", "0=1"}));
-    EXPECT_EQ(NamesOf(store), std::vector<std::string>{"Astra 19.2E"});
+    EXPECT_EQ(support::PositionNames(store), std::vector<std::string>{"Astra 19.2E"});
     EXPECT_EQ(NumberOf(store, "Astra 19.2E"), 1);
 
     EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
@@ -282,7 +270,8 @@ TEST_F(PositionStoreTest, StoringANameAgainKeepsItsNumber) {
 
     // Memory, file and positioner agree for the next object too.
     IDiseqcControl* reopened = Open();
-    EXPECT_EQ(NamesOf(reopened), (std::vector<std::string>{"ASTRA", "Hotbird", "thor"}));
+    EXPECT_EQ(support::PositionNames(reopened),
+              (std::vector<std::string>{"ASTRA", "Hotbird", "thor"}));
     EXPECT_EQ(NumberOf(reopened, "Astra"), 5);
     EXPECT_EQ(NumberOf(reopened, "Thor"), 2);
 }
@@ -359,11 +348,12 @@ TEST_F(PositionStoreTest, NamesThatWouldDamageTheFileAreRefusedBeforeAnyCommand)
     const std::string longest(257, 'x');
     EXPECT_EQ(store->StorePosition(longest.c_str()), S_OK);
     EXPECT_EQ(FileText(), Ini({"1=" + longest + ",1", "0=1"}));
-    EXPECT_EQ(NamesOf(Open()), std::vector<std::string>{longest});
+    EXPECT_EQ(support::PositionNames(Open()), std::vector<std::string>{longest});
 
     // Blanks inside and at the end stand before the comma: the file keeps them.
     EXPECT_EQ(store->StorePosition("Astra 19.2E \t"), S_OK);
-    EXPECT_EQ(NamesOf(Open()), (std::vector<std::string>{longest, "Astra 19.2E \t"}));
+    EXPECT_EQ(support::PositionNames(Open()),
+              (std::vector<std::string>{longest, "Astra 19.2E \t"}));
 }
 
 TEST_F(PositionStoreTest, ALongNameMustFitWithAThreeDigitNumber) {
@@ -379,7 +369,7 @@ TEST_F(PositionStoreTest, ALongNameMustFitWithAThreeDigitNumber) {
     EXPECT_EQ(store->StorePosition(longest.c_str()), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(100)});
     IDiseqcControl* reopened = Open();
-    EXPECT_EQ(NamesOf(reopened).back(), longest);
+    EXPECT_EQ(support::PositionNames(reopened).back(), longest);
     EXPECT_EQ(NumberOf(reopened, longest), 100);
 }
 
@@ -393,7 +383,7 @@ TEST_F(PositionStoreTest, ANameWithACommaEndsAtItWhenReadBack) {
     EXPECT_EQ(NumberOf(store, "A,B"), 2);
 
     IDiseqcControl* reopened = Open();
-    EXPECT_EQ(NamesOf(reopened), (std::vector<std::string>{"West", "A"}));
+    EXPECT_EQ(support::PositionNames(reopened), (std::vector<std::string>{"West", "A"}));
     EXPECT_EQ(NumberOf(reopened, "West"), 12);
     EXPECT_EQ(NumberOf(reopened, "A"), 0);  // "B,2" starts with no digit
 }
@@ -422,7 +412,7 @@ TEST_F(PositionStoreTest, EntriesAreReadAsTheFileHoldsThem) {
         IDiseqcControl* store = Open();
         std::vector<std::string> names;
         for (const auto& record : records) names.push_back(record.first);
-        EXPECT_EQ(NamesOf(store), names);
+        EXPECT_EQ(support::PositionNames(store), names);
         std::set<std::string> seen;  // FindPosition answers the first record of a name
         for (const auto& [name, number] : records) {
             if (seen.insert(name).second) {
@@ -440,7 +430,7 @@ TEST_F(PositionStoreTest, ACountAboveTheEntriesGetsTheNextEntryAfterIt) {
     EXPECT_EQ(store->StorePosition("c"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(3)});
     EXPECT_EQ(FileText(), Ini({"0=4", "1=a,1", "2=b,2", "4=c,3"}));
-    EXPECT_EQ(NamesOf(Open()), (std::vector<std::string>{"a", "b", "", "c"}));
+    EXPECT_EQ(support::PositionNames(Open()), (std::vector<std::string>{"a", "b", "", "c"}));
 }
 
 TEST_F(PositionStoreTest, AFailingStoreLeavesListAndFileUntouched) {
@@ -472,7 +462,7 @@ TEST_F(PositionStoreTest, AFailingStoreLeavesListAndFileUntouched) {
             }
         }
         EXPECT_TRUE(Driver().SentBlocks().empty());
-        EXPECT_EQ(NamesOf(store), std::vector<std::string>{"Astra"});
+        EXPECT_EQ(support::PositionNames(store), std::vector<std::string>{"Astra"});
         EXPECT_EQ(FileText(), file);
 
         if (c.method) {
@@ -515,7 +505,8 @@ TEST_F(PositionStoreTest, DriverSuccessCodesReachTheHostUnchanged) {
         EXPECT_EQ(store->StorePosition("Thor"), S_OK);
         EXPECT_EQ(store->GotoPositionByName("THOR"), S_OK);
         EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(2), Goto(2)}));
-        EXPECT_EQ(NamesOf(store), (std::vector<std::string>{"Astra", "Hotbird", "Thor"}));
+        EXPECT_EQ(support::PositionNames(store),
+                  (std::vector<std::string>{"Astra", "Hotbird", "Thor"}));
         Driver().ClearResult("QuerySupported");
         CloseAll();
     }
@@ -605,7 +596,7 @@ TEST_F(PositionStoreTest, TenThousandEntriesTakeNoNewName) {
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(5)});
     IDiseqcControl* reopened = Open();
     EXPECT_EQ(CountOf(reopened), 10000);
-    EXPECT_EQ(NamesOf(reopened).back(), "p10000");
+    EXPECT_EQ(support::PositionNames(reopened).back(), "p10000");
 }
 
 TEST_F(PositionStoreTest, AThousandEntriesLoadWhole) {
@@ -613,7 +604,7 @@ TEST_F(PositionStoreTest, AThousandEntriesLoadWhole) {
     for (LONG k = 0; k < 1000; ++k) numbers.push_back(k % 127 + 1);
     WriteFile(Ini(NumberedEntries(numbers)));
     IDiseqcControl* store = Open();
-    const std::vector<std::string> names = NamesOf(store);
+    const std::vector<std::string> names = support::PositionNames(store);
     ASSERT_EQ(names.size(), 1000u);
     EXPECT_EQ(names.front(), "P1");
     EXPECT_EQ(names.back(), "P1000");
@@ -626,8 +617,8 @@ TEST_F(PositionStoreTest, WithoutAPathStoresLiveInMemoryOnly) {
     IDiseqcControl* store = Open();
     EXPECT_EQ(store->StorePosition("Astra"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
-    EXPECT_EQ(NamesOf(store), std::vector<std::string>{"Astra"});
-    EXPECT_TRUE(NamesOf(Open()).empty());
+    EXPECT_EQ(support::PositionNames(store), std::vector<std::string>{"Astra"});
+    EXPECT_TRUE(support::PositionNames(Open()).empty());
 
     char value[16] = {};
     GetProfileStringA("Position", "1", "", value, sizeof value);
@@ -651,7 +642,7 @@ TEST_F(PositionStoreTest, AFileHeldOpenTooLongFailsTheStoreAndNothingIsLost) {
     EXPECT_EQ(store->StorePosition("Hotbird"), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
     CloseHandle(held);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});  // the positioner has it, unnamed
-    EXPECT_EQ(NamesOf(store), std::vector<std::string>{"Astra"});
+    EXPECT_EQ(support::PositionNames(store), std::vector<std::string>{"Astra"});
     EXPECT_EQ(FileText(), file);
     EXPECT_FALSE(data_.Exists("MotorPosition.ini.new"));
 
@@ -678,7 +669,7 @@ TEST_F(PositionStoreTest, ANewObjectSeesWhatAnEarlierOneStored) {
     EXPECT_EQ(first->StorePosition("Astra"), S_OK);
 
     IDiseqcControl* second = Open();
-    EXPECT_EQ(NamesOf(second), std::vector<std::string>{"Astra"});
+    EXPECT_EQ(support::PositionNames(second), std::vector<std::string>{"Astra"});
     EXPECT_EQ(second->GotoPositionByName("ASTRA"), S_OK);
     EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Goto(1)}));
 }
@@ -696,11 +687,13 @@ TEST_F(PositionStoreTest, LivingObjectsSeeEachOthersStores) {
     EXPECT_EQ(first->StorePosition("Thor"), S_OK);
     EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Store(2), Goto(2), Store(3)}));
     EXPECT_EQ(FileText(), Ini({"1=Astra,1", "0=3", "2=Hotbird,2", "3=Thor,3"}));
-    EXPECT_EQ(NamesOf(second), (std::vector<std::string>{"Astra", "Hotbird", "Thor"}));
+    EXPECT_EQ(support::PositionNames(second),
+              (std::vector<std::string>{"Astra", "Hotbird", "Thor"}));
 
     // A name stored again through the other object keeps its one entry.
     EXPECT_EQ(second->StorePosition("ASTRA"), S_OK);
-    EXPECT_EQ(NamesOf(first), (std::vector<std::string>{"ASTRA", "Hotbird", "Thor"}));
+    EXPECT_EQ(support::PositionNames(first),
+              (std::vector<std::string>{"ASTRA", "Hotbird", "Thor"}));
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
 }
 
@@ -710,7 +703,7 @@ TEST_F(PositionStoreTest, AnEditedOrRemovedFileIsSeenByTheNextOperation) {
     EXPECT_EQ(CountOf(store), 2);
 
     WriteFile(Ini({"0=1", "1=Eutelsat,9"}));
-    EXPECT_EQ(NamesOf(store), std::vector<std::string>{"Eutelsat"});
+    EXPECT_EQ(support::PositionNames(store), std::vector<std::string>{"Eutelsat"});
     EXPECT_EQ(store->GotoPosition(9), S_OK);
     EXPECT_EQ(store->GotoPosition(1), E_FAIL);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Goto(9)});

@@ -147,24 +147,12 @@ private:
     std::thread thread_;
 };
 
-std::vector<std::string> NamesOf(IDiseqcControl* store) {
-    std::vector<std::string> names;
-    LONG count = -1;
-    EXPECT_EQ(store->GetPositionCount(&count), S_OK);
-    for (LONG i = 0; i < count; ++i) {
-        char name[MAX_PATH] = {};
-        EXPECT_EQ(store->GetPositionName(static_cast<ULONG>(i), name, sizeof name), S_OK);
-        names.push_back(name);
-    }
-    return names;
-}
-
 // What a new object loads from the file.
 std::vector<std::string> NamesOfANewObject() {
     ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
     ComPtr<IDiseqcControl> store = support::DiseqcOf(plugin.Get());
     if (!store) return {"<no object>"};
-    std::vector<std::string> names = NamesOf(store.Get());
+    std::vector<std::string> names = support::PositionNames(store.Get());
     store.Reset();
     EXPECT_EQ(plugin.Detach()->Release(), 0u);
     return names;
@@ -230,7 +218,7 @@ TEST(SharedFiles, TwoProcessesOfFourThreadsStoringAtOnceLoseNoEntry) {
     ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
     ComPtr<IDiseqcControl> store = support::DiseqcOf(plugin.Get());
     ASSERT_TRUE(store);
-    const std::vector<std::string> names = NamesOf(store.Get());
+    const std::vector<std::string> names = support::PositionNames(store.Get());
     EXPECT_EQ(std::set<std::string>(names.begin(), names.end()), stored);
     EXPECT_EQ(names.size(), stored.size());
     for (const auto& [name, number] : numberOf) {

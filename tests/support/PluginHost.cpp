@@ -26,6 +26,18 @@ ComPtr<IDiseqcControl> DiseqcOf(IUnknown* plugin) {
     return Query<IDiseqcControl>(plugin, contract::kIID_IDiseqcControl);
 }
 
+std::vector<std::string> PositionNames(IDiseqcControl* store) {
+    std::vector<std::string> names;
+    LONG count = -1;
+    EXPECT_EQ(store->GetPositionCount(&count), S_OK);
+    for (LONG i = 0; i < count; ++i) {
+        char name[MAX_PATH] = {};
+        EXPECT_EQ(store->GetPositionName(static_cast<ULONG>(i), name, sizeof name), S_OK);
+        names.push_back(name);
+    }
+    return names;
+}
+
 ULONG RefCountOf(IUnknown* object) {
     object->AddRef();
     return object->Release();

@@ -6,6 +6,7 @@
 #include <wrl/client.h>
 
 #include <string>
+#include <vector>
 
 #include "HostContract.h"
 #include "PluginLibrary.h"
@@ -40,6 +41,9 @@ ComPtr<Interface> Query(IUnknown* object, REFIID iid) {
 }
 
 ComPtr<IDiseqcControl> DiseqcOf(IUnknown* plugin);
+
+// The stored positions' names, in the order the object lists them.
+std::vector<std::string> PositionNames(IDiseqcControl* store);
 
 // The object's current reference count (AddRef, then Release).
 ULONG RefCountOf(IUnknown* object);
