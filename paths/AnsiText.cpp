@@ -6,21 +6,29 @@ namespace {
 
 bool IsContinuation(char c) { return (static_cast<BYTE>(c) & 0xC0) == 0x80; }
 
-// A well-formed UTF-8 sequence's length from its first byte, 1 otherwise.
-size_t Utf8Length(const char* text) {
+// The length a UTF-8 sequence announces in its first byte; 1 for a byte
+// that starts none.
+size_t Utf8SequenceLength(BYTE lead) {
+    if (lead >= 0xC2 && lead <= 0xDF) return 2;
+    if (lead >= 0xE0 && lead <= 0xEF) return 3;
+    if (lead >= 0xF0 && lead <= 0xF4) return 4;
+    return 1;
+}
+
+// Bytes of the character at text, which ends after length bytes or at a
+// NUL: 1 to 4 (1 for a byte that starts no valid character), or 0 when the
+// text ends inside the character.
+size_t LengthWithin(const char* text, size_t length, UINT codePage) {
     const BYTE lead = static_cast<BYTE>(text[0]);
-    size_t length = 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
+    if (codePage == CP_UTF8) {
+        const size_t wanted = Utf8SequenceLength(lead);
+        size_t present = 1;
+        while (present < wanted && present < length && IsContinuation(text[present])) ++present;
+        if (present == wanted) return wanted;
+        return present == length || text[present] == '\0' ? 0 : 1;  // cut short, or malformed
     }
-    for (size_t i = 1; i < length; ++i) {
-        if (!IsContinuation(text[i])) return 1;  // cut short or malformed: one byte alone
-    }
-    return length;
+    if (IsDBCSLeadByteEx(codePage, lead)) return length >= 2 && text[1] != '\0' ? 2 : 0;
+    return 1;
 }
 
 char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
@@ -29,39 +37,17 @@ char UpperAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 
 size_t CharacterLength(const char* text, UINT codePage) {
     if (text[0] == '\0') return 1;
-    if (codePage == CP_UTF8) return Utf8Length(text);
-    // A lead byte without its second byte stands alone.
-    if (IsDBCSLeadByteEx(codePage, static_cast<BYTE>(text[0])) && text[1] != '\0') return 2;
-    return 1;
+    // A character the text cuts short stands as its single first byte.
+    const size_t length = LengthWithin(text, static_cast<size_t>(-1), codePage);
+    return length > 0 ? length : 1;
 }
 
 size_t CutAtCharacterBoundary(const char* text, size_t length, size_t limit, UINT codePage) {
     const size_t bound = length < limit ? length : limit;
     size_t end = 0;
     while (end < bound) {
-        const BYTE lead = static_cast<BYTE>(text[end]);
-        size_t step = 1;
-        if (codePage == CP_UTF8) {
-            // A lead byte whose sequence the text cuts short ends the text.
-            const size_t wanted = lead >= 0xF0 && lead <= 0xF4   ? 4
-                                  : lead >= 0xE0 && lead <= 0xEF ? 3
-                                  : lead >= 0xC2 && lead <= 0xDF ? 2
-                                                                 : 1;
-            size_t present = 1;
-            while (present < wanted && end + present < length &&
-                   IsContinuation(text[end + present])) {
-                ++present;
-            }
-            if (present == wanted) {
-                step = wanted;
-            } else if (end + present == length) {
-                break;  // the text itself ends inside this character
-            }
-        } else if (IsDBCSLeadByteEx(codePage, lead)) {
-            if (end + 1 >= length) break;  // a lead byte without its second byte
-            step = 2;
-        }
-        if (end + step > bound) break;
+        const size_t step = LengthWithin(text + end, length - end, codePage);
+        if (step == 0 || end + step > bound) break;
         end += step;
     }
     return end;

@@ -14,11 +14,6 @@ constexpr ULONGLONG kLockWaitMs = 10000;
 constexpr ULONGLONG kReplaceWaitMs = 1000;
 constexpr DWORD kLongestPauseMs = 16;
 
-HRESULT LastError() {
-    const DWORD error = GetLastError();
-    return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
-}
-
 // Pauses between attempts: short at first, never long, and no more once
 // the bound has passed.
 class Backoff {
@@ -119,6 +114,11 @@ HRESULT FillCopy(const char* path, const char* copy, const FileStamp& current, c
 }
 
 }  // namespace
+
+HRESULT LastError() {
+    const DWORD error = GetLastError();
+    return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
+}
 
 bool operator==(const FileStamp& a, const FileStamp& b) {
     if (a.exists != b.exists) return false;

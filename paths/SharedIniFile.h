@@ -10,6 +10,9 @@
 
 namespace sattuner {
 
+// The calling thread's last error as a result code; E_FAIL when it names none.
+HRESULT LastError();
+
 // What tells one version of a file from the next: every write here gives
 // the file a later last-write time than the one it replaced.
 struct FileStamp {
@@ -19,7 +22,6 @@ struct FileStamp {
 };
 
 bool operator==(const FileStamp& a, const FileStamp& b);
-inline bool operator!=(const FileStamp& a, const FileStamp& b) { return !(a == b); }
 
 FileStamp StampOf(const char* path);
 

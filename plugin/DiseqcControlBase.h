@@ -48,6 +48,9 @@ public:
 protected:
     std::vector<MotorPosition> positions;  // record i is key i+1 of the file
     char iniPath[MAX_PATH] = {};           // empty when no data folder could be had
+    // The object's one lock (the host-facing half holds it): host threads may
+    // share one object, and any position operation may load the list anew.
+    ObjectLock& objectLock;
 
 private:
     // Loads the file again when it changed since it was last read; other
@@ -62,10 +65,6 @@ private:
 
     FileStamp loadedStamp;  // the file as positions holds it
     LONG fileCount = 0;     // its key "0", which may count more than were read
-protected:
-    // The object's one lock (the host-facing half holds it): host threads may
-    // share one object, and any position operation may load the list anew.
-    ObjectLock& objectLock;
 };
 
 }  // namespace sattuner

@@ -29,10 +29,7 @@ HRESULT CSatTunerPlugin::WritePluginEntry(const char* section, const char* netwo
     char modulePath[MAX_PATH] = {};
     char registrationPath[MAX_PATH] = {};
     const DWORD length = GetModuleFileNameA(module, modulePath, MAX_PATH);
-    if (length == 0) {
-        const DWORD error = GetLastError();
-        return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
-    }
+    if (length == 0) return LastError();
     if (length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     ResolveDataPath(registrationPath, MAX_PATH, kRegistrationFile);
     // Without a data folder there is no file to write: a bare name would

@@ -1,11 +1,8 @@
 // The named motor positions, kept in "MotorPosition.ini". Other objects and
 // other programs share the file: every operation starts from the file as it
 // is now, and a store decides and writes under the file's lock.
-#include <shlwapi.h>
-
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 #include "AnsiText.h"
 #include "ComResult.h"
