@@ -7,6 +7,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -28,10 +29,12 @@ using support::TestDataFolder;
 
 constexpr char kPositionFile[] = "MotorPosition.ini";
 constexpr char kRegistrationFile[] = "Plugins\\plugins.ini";
-// Moments at which a child is ended, in milliseconds after it is ready: a
-// store or a registration takes a few.
+// Moments at which a child is ended, in milliseconds after it has finished
+// a few operations: a store or a registration takes a few.
 constexpr int kRounds = 200;
 constexpr DWORD kLatestMoment = 25;
+// Operations a child is let finish before that moment is counted from.
+constexpr size_t kMostSettled = 3;
 
 // plugin_child.exe beside this program, its standard output read line by
 // line (it inherits this process's environment, so its data folder too).
@@ -81,14 +84,21 @@ public:
                 pending_.erase(0, end + 1);
                 return line;
             }
-            char chunk[512];
-            DWORD got = 0;
-            if (!ReadFile(read_, chunk, sizeof chunk, &got, nullptr) || got == 0) {
+            if (!ReadMore()) {
                 std::string rest;
                 rest.swap(pending_);
                 return rest;
             }
-            pending_.append(chunk, got);
+        }
+    }
+
+    // Waits until it has said count lines that Line() has not yet given
+    // (or is gone), and leaves them to Line(). Ending it only after so many
+    // operations returned makes each round's work the same on a fast
+    // machine and a slow one.
+    void AwaitLines(size_t count) {
+        while (static_cast<size_t>(std::count(pending_.begin(), pending_.end(), '\n')) < count) {
+            if (!ReadMore()) return;
         }
     }
 
@@ -111,6 +121,14 @@ public:
     }
 
 private:
+    bool ReadMore() {
+        char chunk[512];
+        DWORD got = 0;
+        if (!ReadFile(read_, chunk, sizeof chunk, &got, nullptr) || got == 0) return false;
+        pending_.append(chunk, got);
+        return true;
+    }
+
     HANDLE process_ = nullptr;
     HANDLE read_ = nullptr;
     DWORD startError_ = ERROR_SUCCESS;
@@ -246,11 +264,15 @@ TEST(SharedFiles, AStoreEndedAtAnyMomentLeavesEveryReturnedStoreInTheFile) {
     std::mt19937 random(20250311u);
     std::vector<std::string> expected;  // what the file holds, in order
     long next = 1;                      // the name the next child stores first
+    size_t awaited = 0;                 // operations the children were let finish
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         Child child("store " + std::to_string(next));
         ASSERT_TRUE(child.Started()) << "error " << child.StartError();
         ASSERT_EQ(child.Line(), "ready");
+        const size_t settled = random() % (kMostSettled + 1);
+        child.AwaitLines(settled);
+        awaited += settled;
         ASSERT_FALSE(child.RunFor(random() % (kLatestMoment + 1)));
         child.End();
 
@@ -273,9 +295,10 @@ TEST(SharedFiles, AStoreEndedAtAnyMomentLeavesEveryReturnedStoreInTheFile) {
     }
     EXPECT_EQ(wentBack.load(), 0);
     EXPECT_GT(host.Reads(), kRounds);
+    EXPECT_GE(expected.size(), awaited);
     EXPECT_GT(expected.size(), static_cast<size_t>(kRounds)) << "too few stores to tell";
-    printf("  %d rounds, %zu stores in the file, %d reads meanwhile\n", kRounds, expected.size(),
-           host.Reads());
+    printf("  %d rounds, %zu stores in the file (%zu awaited), %d reads meanwhile\n", kRounds,
+           expected.size(), awaited, host.Reads());
 }
 
 TEST(SharedFiles, ARegistrationEndedAtAnyMomentLeavesPluginsIniWhole) {
@@ -311,6 +334,7 @@ TEST(SharedFiles, ARegistrationEndedAtAnyMomentLeavesPluginsIniWhole) {
     std::mt19937 random(20250312u);
     std::string expected = before;
     int registrations = 0;
+    size_t awaited = 0;  // operations the children were let finish
     const std::string arguments =
         "register \"" + sim::ProgramFolder() + "SatTunerPlugin.dll\" \"" + copy + "\"";
     for (int round = 0; round < kRounds; ++round) {
@@ -318,6 +342,9 @@ TEST(SharedFiles, ARegistrationEndedAtAnyMomentLeavesPluginsIniWhole) {
         Child child(arguments);
         ASSERT_TRUE(child.Started()) << "error " << child.StartError();
         ASSERT_EQ(child.Line(), "ready");
+        const size_t settled = random() % (kMostSettled + 1);
+        child.AwaitLines(settled);
+        awaited += settled;
         ASSERT_FALSE(child.RunFor(random() % (kLatestMoment + 1)));
         child.End();
 
@@ -339,9 +366,10 @@ TEST(SharedFiles, ARegistrationEndedAtAnyMomentLeavesPluginsIniWhole) {
         }
     }
     EXPECT_EQ(missed.load(), 0);
+    EXPECT_GE(static_cast<size_t>(registrations), awaited);
     EXPECT_GT(registrations, kRounds) << "too few registrations to tell";
-    printf("  %d rounds, %d registrations returned, %d reads meanwhile\n", kRounds, registrations,
-           host.Reads());
+    printf("  %d rounds, %d registrations returned (%zu awaited), %d reads meanwhile\n", kRounds,
+           registrations, awaited, host.Reads());
 }
 
 }  // namespace
