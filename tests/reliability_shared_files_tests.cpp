@@ -105,6 +105,15 @@ public:
     // Lets it run for up to ms; true when it ended on its own.
     bool RunFor(DWORD ms) { return WaitForSingleObject(process_, ms) == WAIT_OBJECT_0; }
 
+    // Lets it finish that many more operations, then ends it ms later, as a
+    // crash would; false when it had stopped by itself before that.
+    bool EndAfter(size_t operations, DWORD ms) {
+        AwaitLines(operations);
+        const bool ranOn = !RunFor(ms);
+        End();
+        return ranOn;
+    }
+
     // Ends it where it stands, as a crash or a power cut would.
     void End() {
         if (!process_) return;
@@ -271,10 +280,8 @@ TEST(SharedFiles, AStoreEndedAtAnyMomentLeavesEveryReturnedStoreInTheFile) {
         ASSERT_TRUE(child.Started()) << "error " << child.StartError();
         ASSERT_EQ(child.Line(), "ready");
         const size_t settled = random() % (kMostSettled + 1);
-        child.AwaitLines(settled);
         awaited += settled;
-        ASSERT_FALSE(child.RunFor(random() % (kLatestMoment + 1)));
-        child.End();
+        ASSERT_TRUE(child.EndAfter(settled, random() % (kLatestMoment + 1))) << "it stopped itself";
 
         long inFlight = next;
         for (std::string line = child.Line(); !line.empty(); line = child.Line()) {
@@ -343,10 +350,8 @@ TEST(SharedFiles, ARegistrationEndedAtAnyMomentLeavesPluginsIniWhole) {
         ASSERT_TRUE(child.Started()) << "error " << child.StartError();
         ASSERT_EQ(child.Line(), "ready");
         const size_t settled = random() % (kMostSettled + 1);
-        child.AwaitLines(settled);
         awaited += settled;
-        ASSERT_FALSE(child.RunFor(random() % (kLatestMoment + 1)));
-        child.End();
+        ASSERT_TRUE(child.EndAfter(settled, random() % (kLatestMoment + 1))) << "it stopped itself";
 
         long inFlight = 0;
         for (std::string line = child.Line(); !line.empty(); line = child.Line()) {
