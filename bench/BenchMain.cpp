@@ -40,8 +40,9 @@ public:
         CreateDirectoryA(root_.c_str(), nullptr);
     }
     ~BenchData() {
-        for (const char* folder : {"large", "small"}) {
+        for (const char* folder : {"large", "small", "settings"}) {
             const std::string dir = root_ + "\\" + folder;
+            DeleteFileA((dir + "\\SatTunerPlugin.ini").c_str());
             DeleteFileA((dir + "\\MotorPosition.ini").c_str());
             DeleteFileA((dir + "\\MotorPosition.ini.new").c_str());
             RemoveDirectoryA(dir.c_str());
@@ -61,21 +62,31 @@ public:
 
     // A position file of count entries "Position <k>,<k mod 127 + 1>".
     void WritePositions(const std::string& folder, int count) const {
-        const std::string dir = root_ + "\\" + folder;
-        CreateDirectoryA(dir.c_str(), nullptr);
         std::string text = "[Position]\r\n0=" + std::to_string(count) + "\r\n";
         for (int k = 1; k <= count; ++k) {
             text += std::to_string(k) + "=Position " + std::to_string(k) + "," +
                     std::to_string((k - 1) % 127 + 1) + "\r\n";
         }
-        HANDLE file = CreateFileA((dir + "\\MotorPosition.ini").c_str(), GENERIC_WRITE, 0, nullptr,
+        WriteFileIn(folder, "MotorPosition.ini", text);
+    }
+
+    // The user's DiSEqC settings, repeats and pauses all off.
+    void WriteSettings(const std::string& folder) const {
+        WriteFileIn(folder, "SatTunerPlugin.ini",
+                    "[DiSEqC]\r\nSwitchRepeats=0\r\nGotoRepeats=0\r\nPauseMs=0\r\n");
+    }
+
+private:
+    void WriteFileIn(const std::string& folder, const char* name, const std::string& text) const {
+        const std::string dir = root_ + "\\" + folder;
+        CreateDirectoryA(dir.c_str(), nullptr);
+        HANDLE file = CreateFileA((dir + "\\" + name).c_str(), GENERIC_WRITE, 0, nullptr,
                                   CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         DWORD written = 0;
         WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
         CloseHandle(file);
     }
 
-private:
     std::string root_;
 };
 
@@ -189,7 +200,10 @@ public:
         BareRequest();
     }
 
-    Case UnchangedTune() {
+    // With the settings file there: checking it must cost no read per tune.
+    Case UnchangedTune(const BenchData& data) {
+        data.WriteSettings("settings");
+        BenchData::Use("settings");
         auto plugin = AttachedPlugin();
         sim::HostTuneRequest host;
         host.Set(11362000, 22000, BDA_POLARISATION_LINEAR_H, 9750000, 10600000, 3, 1, 0);
@@ -299,7 +313,7 @@ int main(int argc, char** argv) {
     BenchData data;
     Bench bench(library);
     std::vector<Case> cases = {bench.RawMessage(),    bench.CommittedSwitch(),
-                               bench.Positioner(),    bench.UnchangedTune(),
+                               bench.Positioner(),    bench.UnchangedTune(data),
                                bench.StoreLoad(data), bench.StoreLoadPerKey(data),
                                bench.Store(data),     bench.Lookup(data)};
     bool within = true;

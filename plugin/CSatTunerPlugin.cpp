@@ -4,6 +4,10 @@
 
 namespace sattuner {
 
+CSatTunerPlugin::CSatTunerPlugin() : CDiseqcControlBase(CBdaPluginBase::objectLock) {
+    diseqcSettings.Current();  // read once now; again only when the file changes
+}
+
 CSatTunerPlugin::~CSatTunerPlugin() {
     // The graph goes first, then the driver link.
     filterGraph.Reset();

@@ -11,6 +11,7 @@
 
 #include "BdaPluginBase.h"
 #include "DiseqcControlBase.h"
+#include "DiseqcSettings.h"
 #include "EquipmentMemory.h"
 #include "SatTunerPlugin.h"
 
@@ -20,7 +21,7 @@ class CSatTunerPlugin final : public CBdaPluginBase,
                               public CDiseqcControlBase,
                               public IKsPropertySet {
 public:
-    CSatTunerPlugin() : CDiseqcControlBase(CBdaPluginBase::objectLock) {}
+    CSatTunerPlugin();
     CSatTunerPlugin(const CSatTunerPlugin&) = delete;
     CSatTunerPlugin& operator=(const CSatTunerPlugin&) = delete;
     ~CSatTunerPlugin() override;
@@ -75,8 +76,21 @@ private:
     DriverOutcome SelectSwitch(ULONG switchType, ULONG value, LONG polarisation, bool highBand);
     // The bus path of every DiSEqC message, the host's own and the positioner's.
     DriverOutcome SendMessageBytes(const BYTE* bytes, ULONG length);
+    // A message the plug-in builds, then as many repeats as the user set,
+    // framed 0xE1, each after the pause; stops at the first refusal.
+    DriverOutcome SendRepeated(const BYTE* bytes, ULONG length, ULONG repeats, ULONG pauseMs);
+    // The user's pause before a message that follows another.
+    static void Pause(ULONG pauseMs);
+    // A positioner command's message, sent with the repeats given, and its
+    // outcome reported to the equipment memory.
+    DriverOutcome SendPositionerCommand(ULONG command, BYTE param1, BYTE param2,
+                                        const DiseqcSettings& framing);
+    HRESULT GotoSlot(BYTE number) override;
 
     EquipmentMemory equipment;  // what the switch selects and where the dish stands
+    DiseqcSettingsFile diseqcSettings{iniPath};
+    // Within one tune: its switch message went out, so its goto follows it.
+    bool gotoFollowsSwitchMessage = false;
     Microsoft::WRL::ComPtr<IKsPropertySet> tunerProperties;
     Microsoft::WRL::ComPtr<IFilterGraph> filterGraph;
 };

@@ -46,6 +46,11 @@ public:
     virtual ~CDiseqcControlBase() = default;
 
 protected:
+    // The goto of a stored position that the store itself sends (by name, by
+    // number, for a tune); the concrete object may frame it for equipment
+    // that misses a message. The host's own positioner commands don't come here.
+    virtual HRESULT GotoSlot(BYTE number) { return PositionerCommand(POSITIONER_GOTO, number, 0); }
+
     std::vector<MotorPosition> positions;  // record i is key i+1 of the file
     char iniPath[MAX_PATH] = {};           // empty when no data folder could be had
     // The object's one lock (the host-facing half holds it): host threads may

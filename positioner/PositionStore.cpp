@@ -79,7 +79,7 @@ const MotorPosition* CDiseqcControlBase::FindByName(const char* positionName) co
 
 HRESULT CDiseqcControlBase::DriveTo(LONG number) {
     if (!FitsSlotByte(number)) return E_INVALIDARG;
-    return PositionerCommand(POSITIONER_GOTO, static_cast<BYTE>(number), 0);
+    return GotoSlot(static_cast<BYTE>(number));
 }
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::SendDiseqcMessage(const BYTE*, ULONG, ULONG,

@@ -37,29 +37,44 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::PositionerCommand(ULONG command, BYTE
                                                              BYTE param2) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (command >= sizeof kCommands / sizeof kCommands[0]) return E_FAIL;
-        const PositionerMessage& entry = kCommands[command];
-        BYTE message[5] = {kFraming, kPositioner, entry.command};
-        ULONG length = 3;
-        switch (entry.data) {
-            case Data::None:
-                break;
-            case Data::NegatedFirst:  // steps are sent as a negative byte
-                message[length++] = static_cast<BYTE>(0x100 - param1);
-                break;
-            case Data::First:
-                message[length++] = param1;
-                break;
-            case Data::Both:
-                message[length++] = param1;
-                message[length++] = param2;
-                break;
-        }
-        // Not the host's SendDiseqcMessage: that one forgets the switch, and
-        // a positioner message leaves the switch alone.
-        const DriverOutcome outcome = SendMessageBytes(message, length);
-        equipment.AfterPositionerCommand(command, param1, outcome);
-        return outcome.result;
+        // The host's own command goes out once, as the host built it.
+        return SendPositionerCommand(command, param1, param2, DiseqcSettings()).result;
     });
+}
+
+// The store's own goto: repeated and paused as the user set.
+HRESULT CSatTunerPlugin::GotoSlot(BYTE number) {
+    const DiseqcSettings settings = diseqcSettings.Current();
+    if (gotoFollowsSwitchMessage) Pause(settings.pauseMs);
+    return SendPositionerCommand(POSITIONER_GOTO, number, 0, settings).result;
+}
+
+// framing: the goto's repeats and the pause between; no other command repeats.
+DriverOutcome CSatTunerPlugin::SendPositionerCommand(ULONG command, BYTE param1, BYTE param2,
+                                                     const DiseqcSettings& framing) {
+    const PositionerMessage& entry = kCommands[command];
+    BYTE message[5] = {kFraming, kPositioner, entry.command};
+    ULONG length = 3;
+    switch (entry.data) {
+        case Data::None:
+            break;
+        case Data::NegatedFirst:  // steps are sent as a negative byte
+            message[length++] = static_cast<BYTE>(0x100 - param1);
+            break;
+        case Data::First:
+            message[length++] = param1;
+            break;
+        case Data::Both:
+            message[length++] = param1;
+            message[length++] = param2;
+            break;
+    }
+    // Not the host's SendDiseqcMessage: that one forgets the switch, and a
+    // positioner message leaves the switch alone.
+    const ULONG repeats = command == POSITIONER_GOTO ? framing.gotoRepeats : 0;
+    const DriverOutcome outcome = SendRepeated(message, length, repeats, framing.pauseMs);
+    equipment.AfterPositionerCommand(command, param1, outcome);
+    return outcome;
 }
 
 // Touches no state of the object, so it takes no lock.

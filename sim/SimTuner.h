@@ -31,6 +31,7 @@ struct DriverCall {
     DWORD returnedPreset = 0;  // Get: *returned on entry (0xFFFFFFFF if null)
     DWORD supportPreset = 0;   // QuerySupported: *support on entry (0xFFFFFFFF if null)
     HRESULT result = S_OK;     // what the driver answered
+    double atMs = 0;           // when the call came, on a clock of the process
 };
 
 // The IKsPropertySet of a pin: the driver's side of every request.

@@ -7,6 +7,14 @@
 
 namespace sattuner {
 
+namespace {
+
+// DiSEqC framing: command from the master, no reply required, repeated
+// transmission.
+constexpr BYTE kFramingRepeated = 0xE1;
+
+}  // namespace
+
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SendDiseqcMessage(const BYTE* bytes, ULONG length, ULONG,
                                                              ULONG) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
@@ -28,6 +36,27 @@ DriverOutcome CSatTunerPlugin::SendMessageBytes(const BYTE* bytes, ULONG length)
     block.command = TUNEREXT_CMD_DISEQC;
     memcpy(block.message, bytes, length);
     return SendBlock(block);
+}
+
+DriverOutcome CSatTunerPlugin::SendRepeated(const BYTE* bytes, ULONG length, ULONG repeats,
+                                            ULONG pauseMs) {
+    DriverOutcome outcome = SendMessageBytes(bytes, length);
+    if (repeats == 0 || length == 0 || length > TUNEREXT_MESSAGE_MAX) return outcome;
+    BYTE repeat[TUNEREXT_MESSAGE_MAX];
+    memcpy(repeat, bytes, length);
+    repeat[0] = kFramingRepeated;
+    for (ULONG i = 0; i < repeats && SUCCEEDED(outcome.result); ++i) {
+        Pause(pauseMs);
+        const DriverOutcome next = SendMessageBytes(repeat, length);
+        outcome.driverHadBlock = outcome.driverHadBlock || next.driverHadBlock;
+        if (FAILED(next.result)) outcome.result = next.result;  // a refused repeat refuses it all
+    }
+    return outcome;
+}
+
+// The object's lock stays held: no other request may come between.
+void CSatTunerPlugin::Pause(ULONG pauseMs) {
+    if (pauseMs > 0) Sleep(pauseMs);
 }
 
 }  // namespace sattuner

@@ -1,7 +1,5 @@
 // Dish input selection (selector bytes or a DiSEqC 1.0 committed switch)
 // and the value request sent with every tune.
-#include <cstring>
-
 #include "CSatTunerPlugin.h"
 #include "ComResult.h"
 
@@ -39,18 +37,17 @@ DriverOutcome CSatTunerPlugin::SelectSwitch(ULONG switchType, ULONG value, LONG 
     if (const auto answer = LinkOrAnswer()) return {*answer, false};
     if (switchType > SWITCH_COMMITTED) return {E_FAIL, false};
 
-    TunerExtBlock block = {};
     if (switchType == SWITCH_COMMITTED) {
         const BYTE message[] = {0xE0, 0x10, 0x38,
                                 CommittedSwitchByte(value, polarisation, highBand)};
-        memcpy(block.message, message, sizeof message);
-        block.messageLength = sizeof message;
-        block.command = TUNEREXT_CMD_DISEQC;
-    } else {
-        block.command = TUNEREXT_CMD_SWITCH;
-        block.selector1 = switchType == SWITCH_SELECTOR1 ? static_cast<BYTE>(value) : 0;
-        block.selector2 = switchType == SWITCH_SELECTOR2 ? static_cast<BYTE>(value) : 2;
+        const DiseqcSettings settings = diseqcSettings.Current();
+        return SendRepeated(message, sizeof message, settings.switchRepeats, settings.pauseMs);
     }
+    // The selector bytes: the driver's own request, sent once.
+    TunerExtBlock block = {};
+    block.command = TUNEREXT_CMD_SWITCH;
+    block.selector1 = switchType == SWITCH_SELECTOR1 ? static_cast<BYTE>(value) : 0;
+    block.selector2 = switchType == SWITCH_SELECTOR2 ? static_cast<BYTE>(value) : 2;
     return SendBlock(block);
 }
 

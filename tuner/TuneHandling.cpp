@@ -119,19 +119,25 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) noexcept 
         settings.symbolRate = symbolRate;
         settings.polarisation = static_cast<LONG>(polarisation);
         settings.highBand = NeedsHighBand(frequency, lowFrequency, highFrequency);
+        bool sentSwitchMessage = false;
         if (equipment.NeedsSelection(settings)) {
             // The committed-switch byte follows this request, not the last one.
-            equipment.AfterTuneSelection(
-                settings, SelectSwitch(static_cast<ULONG>(switchType), static_cast<ULONG>(lnbIndex),
-                                       settings.polarisation, settings.highBand));
+            const DriverOutcome selection =
+                SelectSwitch(static_cast<ULONG>(switchType), static_cast<ULONG>(lnbIndex),
+                             settings.polarisation, settings.highBand);
+            equipment.AfterTuneSelection(settings, selection);
+            sentSwitchMessage = selection.driverHadBlock && switchType == SWITCH_COMMITTED;
         }
 
         RETURN_IF_FAILED(
             GetTuneProperty(properties.Get(), SATTUNER_PROP_MOTOR_POSITION, &motorPosition));
         if (equipment.NeedsGoto(motorPosition)) {
-            // The goto's outcome reaches the memory through the positioner
+            // A positioner may miss a goto right after a switch message. The
+            // goto's outcome reaches the memory through the positioner
             // command; its failure does not reach the host.
+            gotoFollowsSwitchMessage = sentSwitchMessage;
             static_cast<IDiseqcControl*>(this)->GotoPosition(motorPosition);
+            gotoFollowsSwitchMessage = false;
         }
         return FinishTune(frequency, polarisationFlag, symbolRate, lowFrequency, highFrequency);
     });

@@ -1,0 +1,37 @@
+// The user's DiSEqC settings for equipment that misses a message:
+// "SatTunerPlugin.ini" beside the position file, section [DiSEqC]. The
+// plug-in only reads it; anything missing or unusable is the default, which
+// sends every message once, without pauses.
+#pragma once
+
+#include <windows.h>
+
+#include "SharedIniFile.h"
+
+namespace sattuner {
+
+struct DiseqcSettings {
+    ULONG switchRepeats = 0;  // more committed-switch messages, framed 0xE1
+    ULONG gotoRepeats = 0;    // more gotos of a stored position, framed 0xE1
+    ULONG pauseMs = 0;        // before each message that follows another
+};
+
+class DiseqcSettingsFile {
+public:
+    // The settings file in the folder of positionFile (nothing without one).
+    explicit DiseqcSettingsFile(const char* positionFile);
+
+    // The settings as the file holds them: read again when its size or
+    // last-write time changed. The file is looked at no more than once a
+    // second, so a switch or a goto costs no file access while it stays.
+    const DiseqcSettings& Current();
+
+private:
+    char path[MAX_PATH] = {};
+    bool loaded = false;
+    ULONGLONG lookedAt = 0;  // tick count of the last look at the file
+    FileStamp loadedStamp;
+    DiseqcSettings settings;
+};
+
+}  // namespace sattuner
