@@ -850,10 +850,12 @@ TEST(ShippedScenario, FaultyEquipmentComesBackAsResultsAndLosesNothing) {
     EXPECT_NE(StepOf(t, faults[12].step).find("bus 69.0 ms -> switch selects port 1"),
               std::string::npos);
     // The refused blocks reach no equipment; the next request selects again.
+    // The refused gotox may have set the dish off, so the tune sends the goto
+    // too: value request, switch and goto, all refused.
     const std::string refused = StepOf(t,
                                        "tune 11953000 27500 H index=0 motor=1 label=\"Astra: "
                                        "ZDF\"");
-    EXPECT_EQ(Count(refused, "refused: driver Get -> HRESULT_FROM_WIN32(ERROR_GEN_FAILURE)"), 2);
+    EXPECT_EQ(Count(refused, "refused: driver Get -> HRESULT_FROM_WIN32(ERROR_GEN_FAILURE)"), 3);
     EXPECT_NE(StepOf(t, "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"", 2)
                   .find("bus 69.0 ms -> switch selects port 0"),
               std::string::npos);
