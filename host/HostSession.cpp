@@ -286,9 +286,9 @@ void HostSession::SetDriverFailure(const Step& step) {
                          " normally again");
     } else if (step.afterBus) {
         transcript_.Note(
-            "the driver now carries out every Get, its message goes on the bus, and "
-            "then answers " +
-            ResultName(step.result) + ", as a bus that fails after the bytes went out");
+            "the driver now carries out every request, its message goes on the bus, "
+            "and then answers Get with " +
+            ResultName(step.result) + ": a bus error after the bytes went out");
     } else {
         transcript_.Note("the driver now answers " + step.name + " with " +
                          ResultName(step.result));

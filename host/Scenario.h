@@ -8,9 +8,9 @@
 //   satellite NAME LONGITUDE        names a satellite for gotox and the answers
 //   lnb PORT NAME                   what hangs on a switch port (0..3)
 //   defaults KEY=VALUE...           tune values that later tunes need not repeat
-//   driver fail Get|QuerySupported RESULT  the driver refuses the call, doing nothing
-//   driver fail Get RESULT after-bus       it does the block's work (the message goes
-//                                   on the bus), then answers RESULT
+//   driver fail Get|QuerySupported RESULT  the driver answers RESULT, doing nothing
+//   driver fail Get RESULT after-bus       it carries the block out (its message goes
+//                                          on the bus), then answers RESULT
 //   driver ok [METHOD]              the driver answers normally again
 //   wait SECONDS                    simulated time passes
 // Host calls:

@@ -70,7 +70,7 @@ void Transcript::Block(const BlockReport& block) {
     out_ << "\n";
     if (FAILED(block.result)) {
         out_ << kAnswerIndent << "then refused: driver Get -> " << ResultName(block.result)
-             << ", though the block was carried out\n";
+             << " after carrying the block out\n";
     }
 }
 
