@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "HostContract.h"
 #include "HostTuneRequest.h"
 #include "PluginHost.h"
+#include "PluginOnTuner.h"
 #include "SimTuner.h"
 #include "TestDataFolder.h"
 
@@ -52,69 +54,49 @@ std::vector<BYTE> GotoStored(BYTE number) { return {0xE0, 0x31, 0x6B, number}; }
 // A plug-in over a data folder with positions 5 and 7 and, when given, a
 // settings file, attached to a graph with the card's tuner. The host's
 // request: committed switch port 1, horizontal, high band, motor position 5.
-class Rig {
+class Rig : public support::PluginOnTuner {
 public:
-    explicit Rig(const char* settings = nullptr) {
-        data_.Write("MotorPosition.ini", kPositions);
-        if (settings) WriteSettings(settings);
-        EXPECT_EQ(graph_.AddFilter(&tuner_, contract::kTunerFilterName), S_OK);
-        tunerRefs_ = tuner_.RefCount();
-        plugin_ = support::CreatePlugin();
-        if (plugin_) {
-            EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
-        }
-        diseqc_ = support::DiseqcOf(plugin_.Get());
-        Port(1);
+    Rig() : PluginOnTuner({{"MotorPosition.ini", kPositions}}) { Start(); }
+    explicit Rig(const char* settings)
+        : PluginOnTuner({{"MotorPosition.ini", kPositions}, {kSettingsFile, settings}}) {
+        Start();
     }
 
-    ~Rig() {
-        diseqc_.Reset();
-        if (plugin_) {
-            EXPECT_EQ(plugin_.Detach()->Release(), 0u);
-        }
-        EXPECT_EQ(graph_.RefCount(), 0);
-        EXPECT_EQ(tuner_.RefCount(), tunerRefs_);
-        EXPECT_EQ(tuner_.OutstandingReferences(), 0);
-        EXPECT_TRUE(host_.Balanced());
-    }
-
-    void WriteSettings(const char* settings) { data_.Write(kSettingsFile, settings); }
-    void RemoveSettings() { DeleteFileA(data_.FilePath(kSettingsFile).c_str()); }
+    void WriteSettings(const char* settings) { Data().Write(kSettingsFile, settings); }
+    void RemoveSettings() { DeleteFileA(Data().FilePath(kSettingsFile).c_str()); }
 
     void Port(LONG port, LONG motorPosition = 5) {
-        host_.Set(kFrequency, kSymbolRate, BDA_POLARISATION_LINEAR_H, 9750000, 10600000,
-                  contract::kSwitchCommitted, port, motorPosition);
+        Host().Set(kFrequency, kSymbolRate, BDA_POLARISATION_LINEAR_H, 9750000, 10600000,
+                   contract::kSwitchCommitted, port, motorPosition);
     }
-    HRESULT Tune() { return plugin_ ? plugin_->Tune(&host_.request) : E_FAIL; }
     IDiseqcControl* Diseqc() { return diseqc_.Get(); }
 
     // The blocks offered to the driver since the last look, refused ones too.
     Blocks TakeOffered() {
         Blocks offered;
-        for (const std::vector<BYTE>& bytes : tuner_.Driver().OfferedBytes()) {
+        for (const std::vector<BYTE>& bytes : Driver().OfferedBytes()) {
             offered.push_back(sim::DescribeBlockBytes(bytes));
         }
-        tuner_.Driver().ClearCalls();
+        Driver().ClearCalls();
         return offered;
     }
 
     // When the driver's Get calls came since the last look, in milliseconds.
     std::vector<double> TakeGetTimes() {
         std::vector<double> times;
-        for (const sim::DriverCall& call : tuner_.Driver().Calls()) {
+        for (const sim::DriverCall& call : Driver().Calls()) {
             if (call.kind == sim::DriverCall::Kind::Get) times.push_back(call.atMs);
         }
-        tuner_.Driver().ClearCalls();
+        Driver().ClearCalls();
         return times;
     }
 
 private:
-    support::TestDataFolder data_;
-    sim::SimTunerFilter tuner_;
-    sim::FakeGraph graph_;
-    sim::HostTuneRequest host_;
-    LONG tunerRefs_ = 0;
-    ComPtr<IBDAPlugin> plugin_;
+    void Start() {
+        diseqc_ = support::DiseqcOf(Plugin());
+        Port(1);
+    }
+
     ComPtr<IDiseqcControl> diseqc_;
 };
 
@@ -142,7 +124,8 @@ void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.what; }
 
 TEST_P(Settings, RepeatOnlyTheSwitchMessageAndTheGotoThePlugInBuilds) {
     const SettingsCase& c = GetParam();
-    Rig rig(c.file);
+    std::unique_ptr<Rig> made = c.file ? std::make_unique<Rig>(c.file) : std::make_unique<Rig>();
+    Rig& rig = *made;
 
     // The first tune: value request, switch message, goto.
     Blocks tune = {Value()};

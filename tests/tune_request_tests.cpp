@@ -16,6 +16,7 @@
 #include "HostContract.h"
 #include "HostTuneRequest.h"
 #include "PluginHost.h"
+#include "PluginOnTuner.h"
 #include "SimTuner.h"
 #include "TestDataFolder.h"
 
@@ -72,43 +73,21 @@ std::string GotoStored(BYTE number) { return Diseqc({0xE0, 0x31, 0x6B, number});
 using Blocks = std::vector<std::string>;
 
 // One plug-in attached to a graph with the card's tuner, and one host request
-// (horizontal, committed switch port 1, no motor). Its end checks that every
-// fake is back where it started.
-class Rig {
+// (horizontal, committed switch port 1, no motor).
+class Rig : public support::PluginOnTuner {
 public:
-    explicit Rig(bool withTuner = true) {
-        data_.Write("MotorPosition.ini", kPositions);
-        if (withTuner) {
-            EXPECT_EQ(graph_.AddFilter(&tuner_, contract::kTunerFilterName), S_OK);
-        }
-        tunerRefs_ = tuner_.RefCount();
-        plugin_ = support::CreatePlugin();
-        if (plugin_) {
-            EXPECT_EQ(plugin_->SetFilterGraph(&graph_, 0), E_NOTIMPL);
-        }
+    explicit Rig(bool withTuner = true)
+        : PluginOnTuner({{"MotorPosition.ini", kPositions}}, withTuner) {
         Request(kFrequency, kSymbolRate, kH, contract::kSwitchCommitted, 1, 0);
         // Journal numbers count from the first call of the first Tune.
         CallJournal::Instance().Reset();
     }
 
-    ~Rig() {
-        if (plugin_) {
-            EXPECT_EQ(plugin_.Detach()->Release(), 0u);
-        }
-        EXPECT_EQ(graph_.RefCount(), 0);
-        EXPECT_EQ(tuner_.RefCount(), tunerRefs_);
-        EXPECT_EQ(tuner_.OutstandingReferences(), 0);
-        EXPECT_TRUE(host_.Balanced());
-    }
-
     void Request(LONG frequency, LONG symbolRate, Polarisation polarisation, LONG switchType,
                  LONG lnbIndex, LONG motorPosition) {
-        host_.Set(frequency, symbolRate, polarisation, kLowBand, kHighBand, switchType, lnbIndex,
-                  motorPosition);
+        Host().Set(frequency, symbolRate, polarisation, kLowBand, kHighBand, switchType, lnbIndex,
+                   motorPosition);
     }
-
-    HRESULT Tune() { return Tune(&host_.request); }
-    HRESULT Tune(ITuneRequest* request) { return plugin_ ? plugin_->Tune(request) : E_FAIL; }
 
     // The blocks offered to the driver since the last look, refused ones too.
     Blocks TakeOffered() {
@@ -121,22 +100,9 @@ public:
     }
 
     HRESULT DirectSetSwitch(ULONG switchType, ULONG value) {
-        ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(plugin_.Get());
+        ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(Plugin());
         return diseqc ? diseqc->SetSwitch(switchType, value) : E_NOINTERFACE;
     }
-
-    sim::SimDriver& Driver() { return tuner_.Driver(); }
-    sim::HostTuneRequest& Host() { return host_; }
-    IBDAPlugin* Plugin() { return plugin_.Get(); }
-    sim::FakeGraph& Graph() { return graph_; }
-
-private:
-    support::TestDataFolder data_;
-    sim::SimTunerFilter tuner_;
-    sim::FakeGraph graph_;
-    sim::HostTuneRequest host_;
-    LONG tunerRefs_ = 0;
-    ComPtr<IBDAPlugin> plugin_;
 };
 
 // The journal number of the occurrence-th call named call during one
