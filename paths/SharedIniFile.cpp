@@ -162,17 +162,16 @@ IniFileLock::~IniFileLock() {
 }
 
 IniFileReading::IniFileReading(const char* path) {
-    result_ = RetryWhileHeld(ShutOut, [&] {
+    const HRESULT opened = RetryWhileHeld(ShutOut, [&] {
         // Every sharing granted: a reader of ours never shuts out another.
         handle_ =
             CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         return handle_ != INVALID_HANDLE_VALUE;
     });
-    if (result_ == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
-        result_ == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND)) {
-        result_ = S_FALSE;
-    }
+    const bool missing = opened == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
+                         opened == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    result_ = missing ? S_FALSE : opened;
 }
 
 IniFileReading::~IniFileReading() {
