@@ -83,7 +83,8 @@ struct PositionFileCase {
     LONG count;                                        // records loaded
     std::vector<std::pair<ULONG, std::string>> names;  // index -> name
     BYTE newNumber;                                    // a new name's number
-    HRESULT stored;  // the store's answer: a failed one sends and writes nothing
+    HRESULT stored;       // the store's answer: a failed one sends and writes nothing
+    HRESULT read = S_OK;  // every lookup's answer when the file can't be read
 };
 
 class DamagedFiles : public testing::Test {
@@ -114,6 +115,19 @@ protected:
 
     // Reads everything an object offers; none of it may write a byte.
     void ReadAll(IDiseqcControl* diseqc, const PositionFileCase& c) {
+        if (FAILED(c.read)) {
+            // A file that can't be read is no empty store: each lookup says so.
+            LONG count = -1;
+            char name[8] = "kept";
+            EXPECT_EQ(diseqc->GetPositionCount(&count), c.read);
+            EXPECT_EQ(diseqc->GetPositionName(0, name, sizeof name), c.read);
+            EXPECT_EQ(diseqc->FindPosition("No such site", &count), c.read);
+            EXPECT_EQ(diseqc->GotoPositionByName("No such site"), c.read);
+            EXPECT_EQ(diseqc->GotoPosition(1), c.read);
+            EXPECT_EQ(count, -1);
+            EXPECT_STREQ(name, "kept");
+            return;
+        }
         LONG count = -1;
         ASSERT_EQ(diseqc->GetPositionCount(&count), S_OK);
         ASSERT_EQ(count, c.count);
@@ -224,6 +238,7 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
          0,
          {},
          0,
+         kAccessDenied,
          kAccessDenied},
     };
 
@@ -257,7 +272,7 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
             // Refused before the positioner is told: list and file agree.
             EXPECT_EQ(SentCount(), 0u);
             EXPECT_EQ(support::DifferencesOf(before, after), "");
-            EXPECT_EQ(diseqc->FindPosition("NEW SITE", &number), E_FAIL);
+            EXPECT_EQ(diseqc->FindPosition("NEW SITE", &number), FAILED(c.read) ? c.read : E_FAIL);
         }
         diseqc.Reset();
         EXPECT_EQ(plugin.Detach()->Release(), 0u);
@@ -302,6 +317,10 @@ struct RegistrationCase {
     bool lockedForReading = false;  // held open without write sharing meanwhile
 };
 
+// What a write to a file held open against writing answers once the time
+// it waits is up.
+const HRESULT kSharingViolation = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+
 // Wine run by root writes read-only files all the same; there the file is
 // also held open against writing, so that it can't be written as on Windows.
 bool RefusesWrites(const char* relative) {
@@ -316,18 +335,19 @@ bool RefusesWrites(const char* relative) {
 }
 
 TEST_F(DamagedFiles, RegistrationFileThatCannotBeWrittenIsLeftAsItIs) {
+    const bool refusesWrites = RefusesWrites(kRegistrationFile);
     const std::vector<RegistrationCase> cases = {
         {"a read-only plugins.ini",
          [](const TestDataFolder& d) {
              WriteNested(d, kRegistrationFile, "[Other host plug-in]\r\nDriver=other.dll\r\n");
              SetFileAttributesA(d.FilePath(kRegistrationFile).c_str(), FILE_ATTRIBUTE_READONLY);
          },
-         kAccessDenied, !RefusesWrites(kRegistrationFile)},
+         refusesWrites ? kAccessDenied : kSharingViolation, !refusesWrites},
         {"a plugins.ini another program holds open for reading only",
          [](const TestDataFolder& d) {
              WriteNested(d, kRegistrationFile, "[Other host plug-in]\r\nDriver=other.dll\r\n");
          },
-         kAccessDenied,  // the file could not be replaced in the time allowed
+         kSharingViolation,  // the file could not be written in the time allowed
          true},
         {"a folder named plugins.ini",
          [](const TestDataFolder& d) { WriteNested(d, "Plugins\\plugins.ini\\keep.txt", "kept"); },
