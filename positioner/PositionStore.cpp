@@ -30,6 +30,9 @@ bool SameName(const char* a, const char* b) { return SameNameIgnoringAsciiCase(a
 // low byte would name a different slot.
 bool FitsSlotByte(LONG number) { return number >= 0 && number <= 255; }
 
+// A number the positioner can store a position under: 0 is no slot.
+bool IsStorableSlot(LONG number) { return number >= 1 && number <= 255; }
+
 void KeyText(char (&key)[16], size_t index) {
     snprintf(key, sizeof key, "%d", static_cast<int>(index));
 }
@@ -193,8 +196,11 @@ HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
     const bool isNew = entry == positions.size();
     // One more would be beyond what the next load reads.
     if (isNew && positions.size() >= static_cast<size_t>(kMostEntriesRead)) return kStoreFull;
-    const LONG number = isNew ? FindFreeNumber() : positions[entry].number;
-    if (!FitsSlotByte(number)) return E_INVALIDARG;
+    // A name stored under a number the positioner can't store (a hand-edited
+    // entry without one reads as 0) takes a free slot, as a new name does.
+    const bool keepsNumber = !isNew && IsStorableSlot(positions[entry].number);
+    const LONG number = keepsNumber ? positions[entry].number : FindFreeNumber();
+    if (!IsStorableSlot(number)) return E_INVALIDARG;
 
     char value[MAX_PATH + 16];
     const int valueLength =
@@ -214,9 +220,9 @@ HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
     KeyText(key, entry + 1);
     char countText[16];
     KeyText(countText, count);
-    // Entry before count: the order the keys take in a new file.
+    // Count before entry: a new file reads top-down, the count first.
     const HRESULT written =
-        WriteIniValues(iniPath, kSection, {{key, value}, {kCountKey, countText}});
+        WriteIniValues(iniPath, kSection, {{kCountKey, countText}, {key, value}});
     // The list stays as the file is; the positioner has the position, but
     // no name leads to it.
     if (FAILED(written)) return written;

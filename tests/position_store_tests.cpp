@@ -139,19 +139,19 @@ TEST_F(PositionStoreTest, WithoutAFileTheStoreIsEmpty) {
     EXPECT_FALSE(data_.Exists(kFile));
 }
 
-TEST_F(PositionStoreTest, FirstStoresWriteTheEntryThenTheCount) {
+TEST_F(PositionStoreTest, FirstStoresWriteTheCountThenTheEntry) {
     IDiseqcControl* store = Open();
     EXPECT_EQ(store->StorePosition("Astra 19.2E"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
     // The profile writer appends keys it has not seen, so the order of the
     // lines tells the order of the writes.
-    EXPECT_EQ(FileText(), Ini({"1=Astra 19.2E,1", "0=1"}));
+    EXPECT_EQ(FileText(), Ini({"0=1", "1=Astra 19.2E,1"}));
     EXPECT_EQ(support::PositionNames(store), std::vector<std::string>{"Astra 19.2E"});
     EXPECT_EQ(NumberOf(store, "Astra 19.2E"), 1);
 
     EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});
-    EXPECT_EQ(FileText(), Ini({"1=Astra 19.2E,1", "0=2", "2=Hotbird,2"}));
+    EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra 19.2E,1", "2=Hotbird,2"}));
 
     EXPECT_EQ(store->GotoPositionByName("Hotbird"), S_OK);
     EXPECT_EQ(store->GotoPosition(1), S_OK);
@@ -277,7 +277,7 @@ TEST_F(PositionStoreTest, StoringANameAgainKeepsItsNumber) {
     EXPECT_EQ(NumberOf(reopened, "Thor"), 2);
 }
 
-TEST_F(PositionStoreTest, RecordsNumberedOutsideAByteAreNeitherDrivenToNorStoredAgain) {
+TEST_F(PositionStoreTest, RecordsNumberedOutsideAByteAreNotDrivenToAndAStoreGivesThemAFreeSlot) {
     const std::string file =
         Ini({"0=5", "1=Far,300", "2=Neg,-1", "3=Edge,255", "4=Zero,0", "5=Huge,2147483647"});
     WriteFile(file);
@@ -304,18 +304,22 @@ TEST_F(PositionStoreTest, RecordsNumberedOutsideAByteAreNeitherDrivenToNorStored
         EXPECT_EQ(TakeSent(), c.sent);
     }
 
-    EXPECT_EQ(store->StorePosition("FAR"), E_INVALIDARG);
-    EXPECT_EQ(store->StorePosition("neg"), E_INVALIDARG);
-    EXPECT_TRUE(Driver().Calls().empty());
-    EXPECT_EQ(FileText(), file);
-    // The records stay as the file holds them.
+    // The records stay as the file holds them until a store.
     EXPECT_EQ(CountOf(store), 5);
     EXPECT_EQ(NumberOf(store, "Far"), 300);
     EXPECT_EQ(NumberOf(store, "Neg"), -1);
 
+    // A store under such a name takes a free slot, as a new name does, and
+    // rewrites the name's own key; a slot the positioner has is kept. Slot 0
+    // is never stored to.
+    EXPECT_EQ(store->StorePosition("FAR"), S_OK);
+    EXPECT_EQ(store->StorePosition("neg"), S_OK);
     EXPECT_EQ(store->StorePosition("EDGE"), S_OK);
     EXPECT_EQ(store->StorePosition("zero"), S_OK);
-    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(255), Store(0)}));
+    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Store(2), Store(255), Store(3)}));
+    EXPECT_EQ(FileText(),
+              Ini({"0=5", "1=FAR,1", "2=neg,2", "3=EDGE,255", "4=zero,3", "5=Huge,2147483647"}));
+    EXPECT_EQ(NumberOf(Open(), "far"), 1);
 }
 
 TEST_F(PositionStoreTest, NamesThatWouldDamageTheFileAreRefusedBeforeAnyCommand) {
@@ -348,7 +352,7 @@ TEST_F(PositionStoreTest, NamesThatWouldDamageTheFileAreRefusedBeforeAnyCommand)
 
     const std::string longest(257, 'x');
     EXPECT_EQ(store->StorePosition(longest.c_str()), S_OK);
-    EXPECT_EQ(FileText(), Ini({"1=" + longest + ",1", "0=1"}));
+    EXPECT_EQ(FileText(), Ini({"0=1", "1=" + longest + ",1"}));
     EXPECT_EQ(support::PositionNames(Open()), std::vector<std::string>{longest});
 
     // Blanks inside and at the end stand before the comma: the file keeps them.
@@ -763,7 +767,7 @@ TEST_F(PositionStoreTest, LivingObjectsSeeEachOthersStores) {
     EXPECT_EQ(first->GotoPositionByName("Hotbird"), S_OK);
     EXPECT_EQ(first->StorePosition("Thor"), S_OK);
     EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Store(2), Goto(2), Store(3)}));
-    EXPECT_EQ(FileText(), Ini({"1=Astra,1", "0=3", "2=Hotbird,2", "3=Thor,3"}));
+    EXPECT_EQ(FileText(), Ini({"0=3", "1=Astra,1", "2=Hotbird,2", "3=Thor,3"}));
     EXPECT_EQ(support::PositionNames(second),
               (std::vector<std::string>{"Astra", "Hotbird", "Thor"}));
 
@@ -789,7 +793,7 @@ TEST_F(PositionStoreTest, AnEditedOrRemovedFileIsSeenByTheNextOperation) {
     EXPECT_EQ(NumberOf(store, "Eutelsat"), -999);
     EXPECT_EQ(store->StorePosition("Astra"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
-    EXPECT_EQ(FileText(), Ini({"1=Astra,1", "0=1"}));
+    EXPECT_EQ(FileText(), Ini({"0=1", "1=Astra,1"}));
 }
 
 // Outside any test's own folder a plug-in uses the suite's folder, which

@@ -280,8 +280,8 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
 }
 
 // A record whose number doesn't fit the positioner's one byte is kept as the
-// file holds it, but never driven to or stored over: its low byte would name
-// another slot.
+// file holds it and never driven to: its low byte would name another slot.
+// Stored again, it takes a free slot as a new name does.
 TEST_F(DamagedFiles, OutOfRangeNumbersAreNeverSentToThePositioner) {
     TestDataFolder data;
     data.Write(kPositionFile,
@@ -296,9 +296,7 @@ TEST_F(DamagedFiles, OutOfRangeNumbersAreNeverSentToThePositioner) {
     EXPECT_EQ(diseqc->FindPosition("big", &number), S_OK);
     EXPECT_EQ(number, 300);
     for (const char* name : {"Big", "Neg", "Low"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(diseqc->GotoPositionByName(name), E_INVALIDARG);
-        EXPECT_EQ(diseqc->StorePosition(name), E_INVALIDARG);
+        EXPECT_EQ(diseqc->GotoPositionByName(name), E_INVALIDARG) << name;
     }
     for (LONG n : {300L, -1L, -255L}) EXPECT_EQ(diseqc->GotoPosition(n), E_INVALIDARG) << n;
     EXPECT_EQ(SentCount(), 0u);
@@ -306,6 +304,17 @@ TEST_F(DamagedFiles, OutOfRangeNumbersAreNeverSentToThePositioner) {
 
     EXPECT_EQ(diseqc->GotoPositionByName("OK"), S_OK);
     EXPECT_EQ(LastMessage(), (std::vector<BYTE>{0xE0, 0x31, 0x6B, 0x05}));
+
+    const struct {
+        const char* name;
+        BYTE slot;
+    } stores[] = {{"Big", 1}, {"Neg", 2}, {"Low", 3}, {"Ok", 5}};
+    for (const auto& store : stores) {
+        EXPECT_EQ(diseqc->StorePosition(store.name), S_OK) << store.name;
+        EXPECT_EQ(LastMessage(), (std::vector<BYTE>{0xE0, 0x31, 0x6A, store.slot}));
+    }
+    EXPECT_EQ(data.Read(kPositionFile),
+              "[Position]\r\n0=4\r\n1=Big,1\r\n2=Neg,2\r\n3=Low,3\r\n4=Ok,5\r\n");
     diseqc.Reset();
     EXPECT_EQ(plugin.Detach()->Release(), 0u);
 }
