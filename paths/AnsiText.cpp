@@ -1,5 +1,8 @@
 #include "AnsiText.h"
 
+#include <cstring>
+#include <string>
+
 namespace sattuner {
 
 namespace {
@@ -69,6 +72,22 @@ bool SameNameIgnoringAsciiCase(const char* a, const char* b, UINT codePage) {
         ++a;
         ++b;
     }
+}
+
+bool SurvivesWideRoundTrip(const char* text, UINT codePage) {
+    const int length = static_cast<int>(strlen(text));
+    if (length == 0) return true;
+    const int wideLength = MultiByteToWideChar(codePage, 0, text, length, nullptr, 0);
+    if (wideLength <= 0) return false;
+    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
+    MultiByteToWideChar(codePage, 0, text, length, &wide[0], wideLength);
+    const int backLength =
+        WideCharToMultiByte(codePage, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (backLength != length) return false;
+    std::string back(static_cast<size_t>(backLength), '\0');
+    WideCharToMultiByte(codePage, 0, wide.data(), wideLength, &back[0], backLength, nullptr,
+                        nullptr);
+    return memcmp(back.data(), text, back.size()) == 0;
 }
 
 }  // namespace sattuner

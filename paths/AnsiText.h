@@ -23,4 +23,10 @@ size_t CutAtCharacterBoundary(const char* text, size_t length, size_t limit, UIN
 // byte, and every byte of a multi-byte character, must match exactly.
 bool SameNameIgnoringAsciiCase(const char* a, const char* b, UINT codePage);
 
+// Whether text, turned into wide characters and back, comes back byte for
+// byte, as the platform's text functions pass it through. Not so for an
+// invalid double-byte pair, invalid UTF-8, or a byte the code page leaves
+// undefined.
+bool SurvivesWideRoundTrip(const char* text, UINT codePage);
+
 }  // namespace sattuner

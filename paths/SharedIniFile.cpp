@@ -6,12 +6,10 @@ namespace sattuner {
 
 namespace {
 
-// How long a caller waits for another holder of the lock: it may be telling
-// the positioner to store, and waiting out a reader of its own.
-constexpr ULONGLONG kLockWaitMs = 10000;
-// How long a replace is tried while a reader holds the file open without
-// delete sharing (the profile functions hold it so for a moment per call).
-constexpr ULONGLONG kReplaceWaitMs = 1000;
+// How long a caller waits for another holder of the lock, and for a
+// program that holds one of the files open: the lock's holder may be
+// telling the positioner to store, and waiting out a reader of its own.
+constexpr ULONGLONG kHeldWaitMs = 10000;
 constexpr DWORD kLongestPauseMs = 16;
 
 // Pauses between attempts: short at first, never long, and no more once
@@ -32,11 +30,28 @@ private:
     DWORD pause_ = 1;
 };
 
-// Another process has the file open in a way that refuses us for now.
-bool HeldOpen(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION ||
-           error == ERROR_ACCESS_DENIED;
+// Repeats attempt (true on success, else the reason in the last error)
+// while held(reason) says that another program has the file open against
+// it for now, for at most the bounded wait.
+template <typename Held, typename Attempt>
+HRESULT RetryWhileHeld(Held held, Attempt attempt) {
+    Backoff backoff(kHeldWaitMs);
+    while (!attempt()) {
+        const DWORD error = GetLastError();
+        if (!held(error) || !backoff.Wait())
+            return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
+    }
+    return S_OK;
 }
+
+// Another program has the file open without the sharing that we ask for.
+bool ShutOut(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// The same for a replace: the platform refuses to rename over a file that
+// is open, and says so as a denied access.
+bool HeldAgainstReplace(DWORD error) { return ShutOut(error) || error == ERROR_ACCESS_DENIED; }
 
 bool Beside(char (&out)[MAX_PATH], const char* path, const char* suffix) {
     const int length = snprintf(out, MAX_PATH, "%s%s", path, suffix);
@@ -57,13 +72,7 @@ bool LockHeldByAnother(const char* lockPath, DWORD error) {
 }
 
 HRESULT CopyForWriting(const char* path, const char* copy) {
-    Backoff backoff(kReplaceWaitMs);
-    while (!CopyFileA(path, copy, TRUE)) {
-        const DWORD error = GetLastError();
-        if (error != ERROR_SHARING_VIOLATION && error != ERROR_LOCK_VIOLATION) return LastError();
-        if (!backoff.Wait()) return HRESULT_FROM_WIN32(error);
-    }
-    return S_OK;
+    return RetryWhileHeld(ShutOut, [&] { return CopyFileA(path, copy, TRUE) != FALSE; });
 }
 
 // Gives the filled copy a last-write time after that of the file it replaces
@@ -93,12 +102,9 @@ HRESULT Seal(const char* copy, const FileStamp& replaced) {
 }
 
 HRESULT PutInPlace(const char* copy, const char* path) {
-    Backoff backoff(kReplaceWaitMs);
-    while (!MoveFileExA(copy, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const DWORD error = GetLastError();
-        if (!HeldOpen(error) || !backoff.Wait()) return HRESULT_FROM_WIN32(error);
-    }
-    return S_OK;
+    return RetryWhileHeld(HeldAgainstReplace, [&] {
+        return MoveFileExA(copy, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    });
 }
 
 HRESULT FillCopy(const char* path, const char* copy, const FileStamp& current, const char* section,
@@ -142,33 +148,70 @@ IniFileLock::IniFileLock(const char* path) {
         result_ = HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
         return;
     }
-    Backoff backoff(kLockWaitMs);
-    for (;;) {
-        handle_ = CreateFileA(lockPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            result_ = S_OK;
-            return;
-        }
-        const DWORD error = GetLastError();
-        if (!LockHeldByAnother(lockPath, error) || !backoff.Wait()) {
-            result_ = HRESULT_FROM_WIN32(error);
-            return;
-        }
-    }
+    result_ = RetryWhileHeld(
+        [&](DWORD error) { return LockHeldByAnother(lockPath, error); },
+        [&] {
+            handle_ = CreateFileA(lockPath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_ALWAYS,
+                                  FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+            return handle_ != INVALID_HANDLE_VALUE;
+        });
 }
 
 IniFileLock::~IniFileLock() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
 }
 
+IniFileReading::IniFileReading(const char* path) {
+    const HRESULT opened = RetryWhileHeld(ShutOut, [&] {
+        // Every sharing granted: a reader of ours never shuts out another.
+        handle_ =
+            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        return handle_ != INVALID_HANDLE_VALUE;
+    });
+    const bool missing = opened == HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND) ||
+                         opened == HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+    result_ = missing ? S_FALSE : opened;
+}
+
+IniFileReading::~IniFileReading() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+}
+
+void ForgetCachedIni(const char* path) {
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
+}
+
+HRESULT ReadIniValue(const char* path, const char* section, const char* key, char* value,
+                     DWORD size) {
+    // The profile functions answer a file they can't open with the
+    // default; only the last error tells why.
+    return RetryWhileHeld(ShutOut, [&] {
+        SetLastError(ERROR_SUCCESS);
+        GetPrivateProfileStringA(section, key, "", value, size, path);
+        return !ShutOut(GetLastError());
+    });
+}
+
+HRESULT WriteIniValueInPlace(const char* path, const char* section, const char* key,
+                             const char* value) {
+    return RetryWhileHeld(
+        ShutOut, [&] { return WritePrivateProfileStringA(section, key, value, path) != FALSE; });
+}
+
+HRESULT RemoveLeftoverCopy(const char* path) {
+    char copy[MAX_PATH];
+    if (!path || !Beside(copy, path, ".new")) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    if (!DeleteFileA(copy) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+    return S_OK;
+}
+
 HRESULT WriteIniValues(const char* path, const char* section,
                        std::initializer_list<IniValue> values) {
     char copy[MAX_PATH];
     if (!path || !Beside(copy, path, ".new")) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    // A copy left by a write that was cut short: whoever held the lock then
-    // is gone, and the file never took its bytes.
-    if (!DeleteFileA(copy) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
+    HRESULT hr = RemoveLeftoverCopy(path);
+    if (FAILED(hr)) return hr;
 
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES &&
@@ -176,7 +219,7 @@ HRESULT WriteIniValues(const char* path, const char* section,
         return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);  // nothing to gain by trying again
     }
     const FileStamp current = StampOf(path);
-    HRESULT hr = FillCopy(path, copy, current, section, values);
+    hr = FillCopy(path, copy, current, section, values);
     if (SUCCEEDED(hr)) hr = PutInPlace(copy, path);
     if (FAILED(hr)) DeleteFileA(copy);
     return hr;

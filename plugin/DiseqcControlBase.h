@@ -58,14 +58,16 @@ protected:
     ObjectLock& objectLock;
 
 private:
-    // Loads the file again when it changed since it was last read; other
-    // objects and other programs write it too.
-    HRESULT LoadPositions();
+    enum class Reload { IfChanged, Always };
+    // Loads the file again (when it changed since it was last read, going by
+    // its time and size, or always); other objects and other programs write
+    // it too. A file that can't be read leaves the list as it was.
+    HRESULT LoadPositions(Reload reload);
     LONG FindFreeNumber() const;
     const MotorPosition* FindByName(const char* positionName) const;
     HRESULT DriveTo(LONG number);
     // The store itself, over the list as the file holds it; the caller
-    // holds the file's lock when there is a file.
+    // holds the file's lock.
     HRESULT StoreUnderLock(const char* positionName);
 
     FileStamp loadedStamp;  // the file as positions holds it

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AnsiText.h"
+#include "SharedIniFile.h"
 
 namespace sattuner {
 
@@ -165,6 +166,14 @@ void ParsePositionSection(const char* text, size_t length, PositionFileContents&
 
 HRESULT ReadPositionFile(const char* path, PositionFileContents& contents) {
     contents = PositionFileContents();
+    // Open while it is read: another program can't shut the profile read
+    // out, so a read that gives nothing is a file without the section.
+    const IniFileReading file(path);
+    if (file.Result() == S_FALSE) return S_OK;
+    if (FAILED(file.Result())) return file.Result();
+    // What the platform keeps of an earlier read may hide another writer's
+    // change that left the file's time and size as they were.
+    ForgetCachedIni(path);
     std::vector<char> text;
     DWORD length = 0;
     for (DWORD size = kFirstSectionSize;; size *= 2) {
@@ -177,20 +186,6 @@ HRESULT ReadPositionFile(const char* path, PositionFileContents& contents) {
             while (length > 0 && text[length - 1] != '\0') --length;
             break;
         }
-    }
-    if (length == 0) {
-        // No section, or a file that can't be read at all: only the second
-        // is a failure.
-        HANDLE file =
-            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) {
-            const DWORD error = GetLastError();
-            if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return S_OK;
-            return HRESULT_FROM_WIN32(error);
-        }
-        CloseHandle(file);
-        return S_OK;
     }
     ParsePositionSection(text.data(), length, contents);
     return S_OK;

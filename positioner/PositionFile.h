@@ -22,9 +22,11 @@ struct PositionFileContents {
 // Splits one "name,number" entry of the file into a record.
 void ParsePositionEntry(const char* value, MotorPosition& record);
 
-// The section "Position" of the file at path. S_OK with nothing in it when
-// there is no such file or section; a failure code when the file is there
-// but can't be read.
+// The section "Position" of the file at path, read anew. S_OK with nothing
+// in it when there is no such file, an empty one or one without the
+// section; a failure code when the file is there but can't be read, also
+// once another program has held it open against reading for the bounded
+// wait.
 HRESULT ReadPositionFile(const char* path, PositionFileContents& contents);
 
 // The same for the section's text as GetPrivateProfileSectionA gives it:

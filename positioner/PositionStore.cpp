@@ -30,6 +30,9 @@ bool SameName(const char* a, const char* b) { return SameNameIgnoringAsciiCase(a
 // low byte would name a different slot.
 bool FitsSlotByte(LONG number) { return number >= 0 && number <= 255; }
 
+// A number the positioner can store a position under: 0 is no slot.
+bool IsStorableSlot(LONG number) { return number >= 1 && number <= 255; }
+
 void KeyText(char (&key)[16], size_t index) {
     snprintf(key, sizeof key, "%d", static_cast<int>(index));
 }
@@ -44,13 +47,14 @@ bool StartsWithDroppedBlank(const char* name) {
 
 CDiseqcControlBase::CDiseqcControlBase(ObjectLock& lock) : objectLock(lock) {
     ResolveDataPath(iniPath, MAX_PATH, kPositionFile);
-    LoadPositions();  // a file that can't be read now is tried again by the next operation
+    // A file that can't be read now is tried again by the next operation.
+    LoadPositions(Reload::IfChanged);
 }
 
-HRESULT CDiseqcControlBase::LoadPositions() {
+HRESULT CDiseqcControlBase::LoadPositions(Reload reload) {
     if (iniPath[0] == '\0') return S_OK;
     const FileStamp stamp = StampOf(iniPath);
-    if (stamp == loadedStamp) return S_OK;
+    if (reload == Reload::IfChanged && stamp == loadedStamp) return S_OK;
     PositionFileContents contents;
     if (stamp.exists) RETURN_IF_FAILED(ReadPositionFile(iniPath, contents));
     positions.swap(contents.records);
@@ -96,7 +100,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetCapability(LONG*) noexcept { re
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionCount(LONG* count) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!count) return E_INVALIDARG;
-        LoadPositions();  // unreadable for now: the list as last read
+        RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
         *count = static_cast<LONG>(positions.size());
         return S_OK;
     });
@@ -106,7 +110,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionName(ULONG index, char*
                                                               ULONG size) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!buffer) return E_INVALIDARG;
-        LoadPositions();
+        RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
         if (index >= positions.size()) return E_OUTOFMEMORY;
         const char* text = positions[index].name;
         const size_t needed = strlen(text) + 1;
@@ -124,7 +128,7 @@ HRESULT STDMETHODCALLTYPE
 CDiseqcControlBase::GotoPositionByName(const char* positionName) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!positionName) return E_INVALIDARG;
-        LoadPositions();
+        RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
         const MotorPosition* record = FindByName(positionName);
         if (!record) return E_FAIL;
         return DriveTo(record->number);
@@ -133,7 +137,7 @@ CDiseqcControlBase::GotoPositionByName(const char* positionName) noexcept {
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GotoPosition(LONG number) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
-        LoadPositions();
+        RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
         for (const MotorPosition& record : positions) {
             if (record.number == number) return DriveTo(number);
         }
@@ -145,7 +149,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::FindPosition(const char* positionN
                                                            LONG* number) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!positionName || !number) return E_INVALIDARG;
-        LoadPositions();
+        RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
         const MotorPosition* record = FindByName(positionName);
         *number = record ? record->number : 0;
         return record ? S_OK : E_FAIL;
@@ -158,8 +162,14 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* position
         // A line break would split the entry's line and damage the file.
         if (strpbrk(positionName, "\r\n")) return E_INVALIDARG;
         if (StartsWithDroppedBlank(positionName)) return E_INVALIDARG;
+        // The name ends at its first comma when the file is read back.
+        if (strchr(positionName, ',')) return E_INVALIDARG;
         if (strlen(positionName) >= kPositionNameSize) return E_INVALIDARG;
-        if (iniPath[0] == '\0') return StoreUnderLock(positionName);  // in memory only
+        // The profile functions pass the name through wide characters: it
+        // must come back byte for byte, so that the file holds these bytes.
+        if (!SurvivesWideRoundTrip(positionName, GetACP())) return E_INVALIDARG;
+        // A position kept nowhere would be gone at the next start.
+        if (iniPath[0] == '\0') return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
         // Key and number are chosen over the file as it is, and no other
         // store comes between that choice and the write.
         IniFileLock fileLock(iniPath);
@@ -169,7 +179,9 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* position
 }
 
 HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
-    RETURN_IF_FAILED(LoadPositions());
+    // Never a number from a list older than the file: another writer's
+    // change may have left its time and size as they were.
+    RETURN_IF_FAILED(LoadPositions(Reload::Always));
     // Keys beyond the bound were never read: writing would overwrite them.
     if (fileCount > kMostEntriesRead) return kStoreFull;
 
@@ -184,8 +196,11 @@ HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
     const bool isNew = entry == positions.size();
     // One more would be beyond what the next load reads.
     if (isNew && positions.size() >= static_cast<size_t>(kMostEntriesRead)) return kStoreFull;
-    const LONG number = isNew ? FindFreeNumber() : positions[entry].number;
-    if (!FitsSlotByte(number)) return E_INVALIDARG;
+    // A name stored under a number the positioner can't store (a hand-edited
+    // entry without one reads as 0) takes a free slot, as a new name does.
+    const bool keepsNumber = !isNew && IsStorableSlot(positions[entry].number);
+    const LONG number = keepsNumber ? positions[entry].number : FindFreeNumber();
+    if (!IsStorableSlot(number)) return E_INVALIDARG;
 
     char value[MAX_PATH + 16];
     const int valueLength =
@@ -201,20 +216,18 @@ HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
     if (FAILED(hr)) return hr;
 
     const size_t count = isNew ? positions.size() + 1 : positions.size();
-    if (iniPath[0] != '\0') {
-        char key[16];
-        KeyText(key, entry + 1);
-        char countText[16];
-        KeyText(countText, count);
-        // Entry before count: the order the keys take in a new file.
-        const HRESULT written =
-            WriteIniValues(iniPath, kSection, {{key, value}, {kCountKey, countText}});
-        // The list stays as the file is; the positioner has the position,
-        // but no name leads to it.
-        if (FAILED(written)) return written;
-        loadedStamp = StampOf(iniPath);  // our own write: nothing to load again
-        fileCount = static_cast<LONG>(count);
-    }
+    char key[16];
+    KeyText(key, entry + 1);
+    char countText[16];
+    KeyText(countText, count);
+    // Count before entry: a new file reads top-down, the count first.
+    const HRESULT written =
+        WriteIniValues(iniPath, kSection, {{kCountKey, countText}, {key, value}});
+    // The list stays as the file is; the positioner has the position, but
+    // no name leads to it.
+    if (FAILED(written)) return written;
+    loadedStamp = StampOf(iniPath);  // our own write: nothing to load again
+    fileCount = static_cast<LONG>(count);
     if (isNew) {
         MotorPosition record = {};
         record.number = number;

@@ -96,7 +96,7 @@ TEST_F(PluginFolder, PositionsGoBeneathTheHostsFolderNotThePluginsOwn) {
         ASSERT_TRUE(diseqc);
         EXPECT_EQ(diseqc->StorePosition("Astra"), S_OK);
     }
-    EXPECT_EQ(data_.Read(contract::kPositionFile), "[Position]\r\n1=Astra,1\r\n0=1\r\n");
+    EXPECT_EQ(data_.Read(contract::kPositionFile), "[Position]\r\n0=1\r\n1=Astra,1\r\n");
     EXPECT_EQ(graph.RefCount(), 0);
     EXPECT_EQ(tuner.OutstandingReferences(), 0);
 }

@@ -297,6 +297,8 @@ std::vector<std::string> HandWrittenFiles() {
         "[Position]\r\n0=4\r\n1 = Spaced , 1 \r\n2\t=\tTabbed,2\r\n3=\"Quoted,3\"\r\n"
         "4='Single,4'\r\n",
         "[Position]\r\n0=2\r\n1\r\n1=Hidden,1\r\n2=a=b;c,2\r\n",
+        "[Position]\r\n; a comment\r\n\r\n0=3\r\n\r\n# no comment\r\n1=Astra,1\r\n"
+        "key with spaces=Spaced,9\r\n 2 =Hotbird,2\r\n\t3=Thor,3\r\n;3=Commented,4\r\n",
         "[Position]\r\n0 = \"3\"\r\n" + entries,
         "[Other]\r\n0=9\r\n1=Elsewhere,9\r\n[Position]\r\n0=2\r\n" + entries +
             "[Position]\r\n0=3\r\n3=Late,3\r\n",

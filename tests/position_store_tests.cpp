@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "HeldFile.h"
 #include "PluginHost.h"
 #include "SimTuner.h"
 #include "TestDataFolder.h"
@@ -138,19 +139,19 @@ TEST_F(PositionStoreTest, WithoutAFileTheStoreIsEmpty) {
     EXPECT_FALSE(data_.Exists(kFile));
 }
 
-TEST_F(PositionStoreTest, FirstStoresWriteTheEntryThenTheCount) {
+TEST_F(PositionStoreTest, FirstStoresWriteTheCountThenTheEntry) {
     IDiseqcControl* store = Open();
     EXPECT_EQ(store->StorePosition("Astra 19.2E"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
     // The profile writer appends keys it has not seen, so the order of the
     // lines tells the order of the writes.
-    EXPECT_EQ(FileText(), Ini({"1=Astra 19.2E,1", "0=1"}));
+    EXPECT_EQ(FileText(), Ini({"0=1", "1=Astra 19.2E,1"}));
     EXPECT_EQ(support::PositionNames(store), std::vector<std::string>{"Astra 19.2E"});
     EXPECT_EQ(NumberOf(store, "Astra 19.2E"), 1);
 
     EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});
-    EXPECT_EQ(FileText(), Ini({"1=Astra 19.2E,1", "0=2", "2=Hotbird,2"}));
+    EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra 19.2E,1", "2=Hotbird,2"}));
 
     EXPECT_EQ(store->GotoPositionByName("Hotbird"), S_OK);
     EXPECT_EQ(store->GotoPosition(1), S_OK);
@@ -276,7 +277,7 @@ TEST_F(PositionStoreTest, StoringANameAgainKeepsItsNumber) {
     EXPECT_EQ(NumberOf(reopened, "Thor"), 2);
 }
 
-TEST_F(PositionStoreTest, RecordsNumberedOutsideAByteAreNeitherDrivenToNorStoredAgain) {
+TEST_F(PositionStoreTest, RecordsNumberedOutsideAByteAreNotDrivenToAndAStoreGivesThemAFreeSlot) {
     const std::string file =
         Ini({"0=5", "1=Far,300", "2=Neg,-1", "3=Edge,255", "4=Zero,0", "5=Huge,2147483647"});
     WriteFile(file);
@@ -303,18 +304,22 @@ TEST_F(PositionStoreTest, RecordsNumberedOutsideAByteAreNeitherDrivenToNorStored
         EXPECT_EQ(TakeSent(), c.sent);
     }
 
-    EXPECT_EQ(store->StorePosition("FAR"), E_INVALIDARG);
-    EXPECT_EQ(store->StorePosition("neg"), E_INVALIDARG);
-    EXPECT_TRUE(Driver().Calls().empty());
-    EXPECT_EQ(FileText(), file);
-    // The records stay as the file holds them.
+    // The records stay as the file holds them until a store.
     EXPECT_EQ(CountOf(store), 5);
     EXPECT_EQ(NumberOf(store, "Far"), 300);
     EXPECT_EQ(NumberOf(store, "Neg"), -1);
 
+    // A store under such a name takes a free slot, as a new name does, and
+    // rewrites the name's own key; a slot the positioner has is kept. Slot 0
+    // is never stored to.
+    EXPECT_EQ(store->StorePosition("FAR"), S_OK);
+    EXPECT_EQ(store->StorePosition("neg"), S_OK);
     EXPECT_EQ(store->StorePosition("EDGE"), S_OK);
     EXPECT_EQ(store->StorePosition("zero"), S_OK);
-    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(255), Store(0)}));
+    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Store(2), Store(255), Store(3)}));
+    EXPECT_EQ(FileText(),
+              Ini({"0=5", "1=FAR,1", "2=neg,2", "3=EDGE,255", "4=zero,3", "5=Huge,2147483647"}));
+    EXPECT_EQ(NumberOf(Open(), "far"), 1);
 }
 
 TEST_F(PositionStoreTest, NamesThatWouldDamageTheFileAreRefusedBeforeAnyCommand) {
@@ -347,7 +352,7 @@ TEST_F(PositionStoreTest, NamesThatWouldDamageTheFileAreRefusedBeforeAnyCommand)
 
     const std::string longest(257, 'x');
     EXPECT_EQ(store->StorePosition(longest.c_str()), S_OK);
-    EXPECT_EQ(FileText(), Ini({"1=" + longest + ",1", "0=1"}));
+    EXPECT_EQ(FileText(), Ini({"0=1", "1=" + longest + ",1"}));
     EXPECT_EQ(support::PositionNames(Open()), std::vector<std::string>{longest});
 
     // Blanks inside and at the end stand before the comma: the file keeps them.
@@ -373,15 +378,18 @@ TEST_F(PositionStoreTest, ALongNameMustFitWithAThreeDigitNumber) {
     EXPECT_EQ(NumberOf(reopened, longest), 100);
 }
 
-TEST_F(PositionStoreTest, ANameWithACommaEndsAtItWhenReadBack) {
+// A comma would end the name when the file is read back, and the number
+// would come from the text after it: such a name is refused. An entry that
+// holds one already loads as the file holds it.
+TEST_F(PositionStoreTest, ANameWithACommaIsRefusedAndAnEntryWithOneLoadsAsItStands) {
     IDiseqcControl* store = Open();
-    EXPECT_EQ(store->StorePosition("West,12"), S_OK);
-    EXPECT_EQ(store->StorePosition("A,B"), S_OK);
-    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Store(2)}));
-    EXPECT_EQ(FileText(), Ini({"1=West,12,1", "0=2", "2=A,B,2"}));
-    EXPECT_EQ(NumberOf(store, "west,12"), 1);
-    EXPECT_EQ(NumberOf(store, "A,B"), 2);
+    for (const char* name : {"Astra 19.2E, Ku", "West,12", ",", "A,B,"}) {
+        EXPECT_EQ(store->StorePosition(name), E_INVALIDARG) << name;
+    }
+    EXPECT_TRUE(Driver().Calls().empty());
+    EXPECT_FALSE(data_.Exists(kFile));
 
+    WriteFile(Ini({"0=2", "1=West,12,1", "2=A,B,2"}));
     IDiseqcControl* reopened = Open();
     EXPECT_EQ(support::PositionNames(reopened), (std::vector<std::string>{"West", "A"}));
     EXPECT_EQ(NumberOf(reopened, "West"), 12);
@@ -611,14 +619,17 @@ TEST_F(PositionStoreTest, AThousandEntriesLoadWhole) {
     EXPECT_EQ(NumberOf(store, "p1000"), numbers.back());
 }
 
-TEST_F(PositionStoreTest, WithoutAPathStoresLiveInMemoryOnly) {
+// Without a data folder a stored position would be gone at the next start:
+// the store is refused before the positioner is told anything.
+TEST_F(PositionStoreTest, WithoutAPathAStoreIsRefusedBeforeAnyCommand) {
     // A host sub-folder that leaves no room for the file's name in a path.
     support::TestDataFolder tooLong("SatTunerTests\\" + std::string(240, 'L'));
     IDiseqcControl* store = Open();
-    EXPECT_EQ(store->StorePosition("Astra"), S_OK);
-    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
-    EXPECT_EQ(support::PositionNames(store), std::vector<std::string>{"Astra"});
-    EXPECT_TRUE(support::PositionNames(Open()).empty());
+    EXPECT_EQ(store->StorePosition("Astra"), HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(store->StorePosition(nullptr), E_INVALIDARG);
+    EXPECT_TRUE(Driver().Calls().empty());
+    EXPECT_EQ(CountOf(store), 0);
+    EXPECT_EQ(store->GotoPositionByName("Astra"), E_FAIL);
 
     char value[16] = {};
     GetProfileStringA("Position", "1", "", value, sizeof value);
@@ -649,6 +660,76 @@ TEST_F(PositionStoreTest, AFileHeldOpenTooLongFailsTheStoreAndNothingIsLost) {
     EXPECT_EQ(store->StorePosition("Thor"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});
     EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,1", "2=Thor,2"}));
+}
+
+// Another program that holds the file for a moment is waited out: with read
+// sharing the replace waits, without any sharing the reads wait too.
+TEST_F(PositionStoreTest, AFileHeldForAMomentIsWaitedOut) {
+    for (const DWORD sharing : {DWORD{FILE_SHARE_READ}, DWORD{0}}) {
+        SCOPED_TRACE(sharing ? "read sharing" : "no sharing");
+        WriteFile(Ini({"0=1", "1=Astra,1"}));
+        IDiseqcControl* store = Open();
+        IDiseqcControl* other = Open();
+        {
+            const support::HeldFile held(data_.FilePath(kFile), sharing, 200);
+            ASSERT_TRUE(held.Held());
+            EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
+        }
+        EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});
+        EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,1", "2=Hotbird,2"}));
+        {
+            const support::HeldFile held(data_.FilePath(kFile), sharing, 200);
+            ASSERT_TRUE(held.Held());
+            EXPECT_EQ(NumberOf(other, "hotbird"), 2);
+        }
+        CloseAll();
+    }
+}
+
+// A file that holds its section but can't be read is no empty store: a
+// store then would take number 1 and overwrite the positioner's first
+// position and the file's first entry. Every operation says why instead.
+TEST_F(PositionStoreTest, AFileHeldAgainstReadingTooLongIsAnErrorNotAnEmptyStore) {
+    const std::string file = Ini({"0=1", "1=Astra,1"});
+    WriteFile(file);
+    IDiseqcControl* store = Open();
+    IDiseqcControl* other = Open();
+    EXPECT_EQ(store->StorePosition("Thor"), S_OK);  // the other's list is older now
+    Driver().ClearCalls();
+    const HRESULT kShutOut = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
+    HANDLE held = CreateFileA(data_.FilePath(kFile).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(store->StorePosition("Hotbird"), kShutOut);
+    LONG count = -1;
+    EXPECT_EQ(other->GetPositionCount(&count), kShutOut);
+    EXPECT_EQ(count, -1);
+    CloseHandle(held);
+    EXPECT_TRUE(Driver().Calls().empty());
+    EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,1", "2=Thor,2"}));
+    EXPECT_EQ(CountOf(other), 2);
+}
+
+// A change that leaves the file's size and last-write time as they were (a
+// FAT32 disk keeps times to 2 s, a network share may cache them): a lookup
+// may miss it, a store never does.
+TEST_F(PositionStoreTest, AStoreReadsTheFileAnewEvenWhenItsTimeAndSizeStayTheSame) {
+    WriteFile(Ini({"0=1", "1=Astra,1"}));
+    IDiseqcControl* store = Open();
+    const std::string path = data_.FilePath(kFile);
+    WIN32_FILE_ATTRIBUTE_DATA before = {};
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &before));
+    WriteFile(Ini({"0=1", "1=Astra,9"}));
+    HANDLE file =
+        CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &before.ftLastWriteTime));
+    CloseHandle(file);
+
+    EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});  // 1 is free in the file as it is
+    EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,9", "2=Hotbird,1"}));
+    EXPECT_EQ(NumberOf(store, "astra"), 9);
 }
 
 // What a crash leaves beside the file: a copy that never replaced it, which
@@ -686,7 +767,7 @@ TEST_F(PositionStoreTest, LivingObjectsSeeEachOthersStores) {
     EXPECT_EQ(first->GotoPositionByName("Hotbird"), S_OK);
     EXPECT_EQ(first->StorePosition("Thor"), S_OK);
     EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(1), Store(2), Goto(2), Store(3)}));
-    EXPECT_EQ(FileText(), Ini({"1=Astra,1", "0=3", "2=Hotbird,2", "3=Thor,3"}));
+    EXPECT_EQ(FileText(), Ini({"0=3", "1=Astra,1", "2=Hotbird,2", "3=Thor,3"}));
     EXPECT_EQ(support::PositionNames(second),
               (std::vector<std::string>{"Astra", "Hotbird", "Thor"}));
 
@@ -712,7 +793,7 @@ TEST_F(PositionStoreTest, AnEditedOrRemovedFileIsSeenByTheNextOperation) {
     EXPECT_EQ(NumberOf(store, "Eutelsat"), -999);
     EXPECT_EQ(store->StorePosition("Astra"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(1)});
-    EXPECT_EQ(FileText(), Ini({"1=Astra,1", "0=1"}));
+    EXPECT_EQ(FileText(), Ini({"0=1", "1=Astra,1"}));
 }
 
 // Outside any test's own folder a plug-in uses the suite's folder, which

@@ -7,8 +7,12 @@
 #include <oleauto.h>
 #include <shlobj.h>
 
+#include <atomic>
+#include <cstdio>
 #include <string>
+#include <thread>
 
+#include "HeldFile.h"
 #include "PluginHost.h"
 #include "SimTuner.h"
 #include "TestDataFolder.h"
@@ -105,7 +109,8 @@ TEST_F(Registration, WithoutADataFolderItFails) {
               INVALID_FILE_ATTRIBUTES);
 }
 
-// A copy left by a crash is removed by the next registration and never read.
+// A copy that an earlier version's crash left beside the file is removed by
+// the next registration and never read.
 TEST_F(Registration, ACopyLeftByACrashIsCleanedUp) {
     ASSERT_EQ(SHCreateDirectoryExA(nullptr, data_.FilePath("Plugins").c_str(), nullptr), 0);
     data_.Write("Plugins\\plugins.ini.new", "[Half written]\r\nKey=");
@@ -113,6 +118,95 @@ TEST_F(Registration, ACopyLeftByACrashIsCleanedUp) {
     EXPECT_EQ(data_.Read(kRegistrationFile), kEntry);
     EXPECT_FALSE(data_.Exists("Plugins\\plugins.ini.new"));
     EXPECT_FALSE(data_.Exists("Plugins\\plugins.ini.lock"));
+}
+
+// The file is the host's: an entry already in place is left alone, to the
+// byte and to the time; a key that differs is rewritten where it stands.
+TEST_F(Registration, WritesOnlyTheKeysThatDoNotHoldTheirValues) {
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, data_.FilePath("Plugins").c_str(), nullptr), 0);
+    const std::string path = data_.FilePath(kRegistrationFile);
+    const std::string registered = "[Other Card]\r\nDriver=other.dll\r\n" + kEntry;
+    data_.Write(kRegistrationFile, registered);
+    WIN32_FILE_ATTRIBUTE_DATA written = {};
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &written));
+    EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
+    EXPECT_EQ(data_.Read(kRegistrationFile), registered);
+    WIN32_FILE_ATTRIBUTE_DATA now = {};
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &now));
+    EXPECT_EQ(CompareFileTime(&now.ftLastWriteTime, &written.ftLastWriteTime), 0);
+
+    data_.Write(kRegistrationFile, kSection + kDriver + "NetworkType=DVB_Terrestrial\r\n");
+    EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
+    EXPECT_EQ(data_.Read(kRegistrationFile), kEntry);
+}
+
+// Another program that holds the file for a moment is waited out: with read
+// sharing the write waits, without any sharing the read waits too.
+TEST_F(Registration, AFileHeldForAMomentIsWaitedOut) {
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, data_.FilePath("Plugins").c_str(), nullptr), 0);
+    for (const DWORD sharing : {DWORD{FILE_SHARE_READ}, DWORD{0}}) {
+        SCOPED_TRACE(sharing ? "read sharing" : "no sharing");
+        data_.Write(kRegistrationFile, "[Other Card]\r\nDriver=other.dll\r\n");
+        const support::HeldFile held(data_.FilePath(kRegistrationFile), sharing, 200);
+        ASSERT_TRUE(held.Held());
+        EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
+        EXPECT_EQ(data_.Read(kRegistrationFile), "[Other Card]\r\nDriver=other.dll\r\n" + kEntry);
+    }
+}
+
+// A host, or another plug-in, writing keys of its own in place meanwhile
+// loses none of them. Two copies of the module take turns, so that every
+// registration writes.
+TEST_F(Registration, KeysThatAHostWritesMeanwhileAreKept) {
+    ASSERT_EQ(SHCreateDirectoryExA(nullptr, data_.FilePath("Plugins").c_str(), nullptr), 0);
+    const std::string copy = data_.FilePath("SatTunerCopy.dll");
+    ASSERT_TRUE(
+        CopyFileA((sim::ProgramFolder() + "SatTunerPlugin.dll").c_str(), copy.c_str(), FALSE));
+    const std::string path = data_.FilePath(kRegistrationFile);
+    constexpr int kKeys = 400;
+    int registrations = 0;
+    {
+        sim::PluginLibrary library(copy);
+        ASSERT_TRUE(library.Loaded());
+        ComPtr<IBDAPlugin> other;
+        ASSERT_EQ(library.Create()(&contract::kCLSID_SatTunerPlugin, other.GetAddressOf()), S_OK);
+
+        std::atomic<bool> done{false};
+        std::atomic<int> refused{0};
+        std::thread host([&] {
+            for (int k = 0; k < kKeys; ++k) {
+                const std::string key = "Key" + std::to_string(k);
+                if (!WritePrivateProfileStringA("Host", key.c_str(), std::to_string(k).c_str(),
+                                                path.c_str())) {
+                    ++refused;
+                }
+            }
+            done = true;
+        });
+        while (!done) {
+            IBDAPlugin* plugin = registrations % 2 ? other.Get() : plugin_.Get();
+            EXPECT_EQ(plugin->RegisterPlugin(), S_OK);
+            ++registrations;
+        }
+        host.join();
+        EXPECT_EQ(refused.load(), 0);
+        EXPECT_EQ(plugin_->RegisterPlugin(), S_OK);
+        EXPECT_EQ(other.Detach()->Release(), 0u);
+    }
+    int lost = 0;
+    for (int k = 0; k < kKeys; ++k) {
+        char value[16] = {};
+        GetPrivateProfileStringA("Host", ("Key" + std::to_string(k)).c_str(), "", value,
+                                 sizeof value, path.c_str());
+        if (std::string(value) != std::to_string(k)) ++lost;
+    }
+    EXPECT_EQ(lost, 0) << "of " << kKeys << " keys, over " << registrations << " registrations";
+    char driver[MAX_PATH] = {};
+    GetPrivateProfileStringA(contract::kRegistrationSection, contract::kDriverKey, "", driver,
+                             MAX_PATH, path.c_str());
+    EXPECT_STREQ(driver, "SatTunerPlugin.dll");
+    EXPECT_GT(registrations, 1);
+    printf("  %d keys written while %d registrations ran\n", kKeys, registrations);
 }
 
 TEST_F(Registration, ReservedIsNotImplemented) {

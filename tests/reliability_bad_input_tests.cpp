@@ -313,7 +313,8 @@ TEST_F(BadInput, StoredNamesOfEveryLengthAreReadExactlyToTheirEnd) {
     // A new name gets number 3, so the entry adds ",3".
     const std::vector<NameCase> cases = {
         {"", S_OK},
-        {"Astra, 19.2E", S_OK},
+        {"Astra 19.2E", S_OK},
+        {"Astra, 19.2E", E_INVALIDARG},  // would end at the comma when read back
         {std::string(255, 'a'), S_OK},
         {std::string(256, 'b'), S_OK},
         {std::string(257, 'c'), S_OK},

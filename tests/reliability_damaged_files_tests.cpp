@@ -83,7 +83,8 @@ struct PositionFileCase {
     LONG count;                                        // records loaded
     std::vector<std::pair<ULONG, std::string>> names;  // index -> name
     BYTE newNumber;                                    // a new name's number
-    HRESULT stored;  // the store's answer: a failed one sends and writes nothing
+    HRESULT stored;       // the store's answer: a failed one sends and writes nothing
+    HRESULT read = S_OK;  // every lookup's answer when the file can't be read
 };
 
 class DamagedFiles : public testing::Test {
@@ -114,6 +115,19 @@ protected:
 
     // Reads everything an object offers; none of it may write a byte.
     void ReadAll(IDiseqcControl* diseqc, const PositionFileCase& c) {
+        if (FAILED(c.read)) {
+            // A file that can't be read is no empty store: each lookup says so.
+            LONG count = -1;
+            char name[8] = "kept";
+            EXPECT_EQ(diseqc->GetPositionCount(&count), c.read);
+            EXPECT_EQ(diseqc->GetPositionName(0, name, sizeof name), c.read);
+            EXPECT_EQ(diseqc->FindPosition("No such site", &count), c.read);
+            EXPECT_EQ(diseqc->GotoPositionByName("No such site"), c.read);
+            EXPECT_EQ(diseqc->GotoPosition(1), c.read);
+            EXPECT_EQ(count, -1);
+            EXPECT_STREQ(name, "kept");
+            return;
+        }
         LONG count = -1;
         ASSERT_EQ(diseqc->GetPositionCount(&count), S_OK);
         ASSERT_EQ(count, c.count);
@@ -224,6 +238,7 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
          0,
          {},
          0,
+         kAccessDenied,
          kAccessDenied},
     };
 
@@ -257,7 +272,7 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
             // Refused before the positioner is told: list and file agree.
             EXPECT_EQ(SentCount(), 0u);
             EXPECT_EQ(support::DifferencesOf(before, after), "");
-            EXPECT_EQ(diseqc->FindPosition("NEW SITE", &number), E_FAIL);
+            EXPECT_EQ(diseqc->FindPosition("NEW SITE", &number), FAILED(c.read) ? c.read : E_FAIL);
         }
         diseqc.Reset();
         EXPECT_EQ(plugin.Detach()->Release(), 0u);
@@ -265,8 +280,8 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
 }
 
 // A record whose number doesn't fit the positioner's one byte is kept as the
-// file holds it, but never driven to or stored over: its low byte would name
-// another slot.
+// file holds it and never driven to: its low byte would name another slot.
+// Stored again, it takes a free slot as a new name does.
 TEST_F(DamagedFiles, OutOfRangeNumbersAreNeverSentToThePositioner) {
     TestDataFolder data;
     data.Write(kPositionFile,
@@ -281,9 +296,7 @@ TEST_F(DamagedFiles, OutOfRangeNumbersAreNeverSentToThePositioner) {
     EXPECT_EQ(diseqc->FindPosition("big", &number), S_OK);
     EXPECT_EQ(number, 300);
     for (const char* name : {"Big", "Neg", "Low"}) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(diseqc->GotoPositionByName(name), E_INVALIDARG);
-        EXPECT_EQ(diseqc->StorePosition(name), E_INVALIDARG);
+        EXPECT_EQ(diseqc->GotoPositionByName(name), E_INVALIDARG) << name;
     }
     for (LONG n : {300L, -1L, -255L}) EXPECT_EQ(diseqc->GotoPosition(n), E_INVALIDARG) << n;
     EXPECT_EQ(SentCount(), 0u);
@@ -291,6 +304,17 @@ TEST_F(DamagedFiles, OutOfRangeNumbersAreNeverSentToThePositioner) {
 
     EXPECT_EQ(diseqc->GotoPositionByName("OK"), S_OK);
     EXPECT_EQ(LastMessage(), (std::vector<BYTE>{0xE0, 0x31, 0x6B, 0x05}));
+
+    const struct {
+        const char* name;
+        BYTE slot;
+    } stores[] = {{"Big", 1}, {"Neg", 2}, {"Low", 3}, {"Ok", 5}};
+    for (const auto& store : stores) {
+        EXPECT_EQ(diseqc->StorePosition(store.name), S_OK) << store.name;
+        EXPECT_EQ(LastMessage(), (std::vector<BYTE>{0xE0, 0x31, 0x6A, store.slot}));
+    }
+    EXPECT_EQ(data.Read(kPositionFile),
+              "[Position]\r\n0=4\r\n1=Big,1\r\n2=Neg,2\r\n3=Low,3\r\n4=Ok,5\r\n");
     diseqc.Reset();
     EXPECT_EQ(plugin.Detach()->Release(), 0u);
 }
@@ -301,6 +325,10 @@ struct RegistrationCase {
     HRESULT registered;             // what RegisterPlugin answers
     bool lockedForReading = false;  // held open without write sharing meanwhile
 };
+
+// What a write to a file held open against writing answers once the time
+// it waits is up.
+const HRESULT kSharingViolation = HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION);
 
 // Wine run by root writes read-only files all the same; there the file is
 // also held open against writing, so that it can't be written as on Windows.
@@ -316,18 +344,19 @@ bool RefusesWrites(const char* relative) {
 }
 
 TEST_F(DamagedFiles, RegistrationFileThatCannotBeWrittenIsLeftAsItIs) {
+    const bool refusesWrites = RefusesWrites(kRegistrationFile);
     const std::vector<RegistrationCase> cases = {
         {"a read-only plugins.ini",
          [](const TestDataFolder& d) {
              WriteNested(d, kRegistrationFile, "[Other host plug-in]\r\nDriver=other.dll\r\n");
              SetFileAttributesA(d.FilePath(kRegistrationFile).c_str(), FILE_ATTRIBUTE_READONLY);
          },
-         kAccessDenied, !RefusesWrites(kRegistrationFile)},
+         refusesWrites ? kAccessDenied : kSharingViolation, !refusesWrites},
         {"a plugins.ini another program holds open for reading only",
          [](const TestDataFolder& d) {
              WriteNested(d, kRegistrationFile, "[Other host plug-in]\r\nDriver=other.dll\r\n");
          },
-         kAccessDenied,  // the file could not be replaced in the time allowed
+         kSharingViolation,  // the file could not be written in the time allowed
          true},
         {"a folder named plugins.ini",
          [](const TestDataFolder& d) { WriteNested(d, "Plugins\\plugins.ini\\keep.txt", "kept"); },

@@ -1,8 +1,9 @@
 // Several hosts over the same files. Two processes of four threads, each
 // thread with an object of its own, storing at once: no entry lost, no
 // number given twice. A process ended at random moments while it stores or
-// registers, while this one reads the file as a host does: the file is
-// always whole, and holds every store that had returned.
+// registers, while this one reads the files as a host does: the position
+// file is always whole and holds every store that had returned, and a
+// registration that finds its entry in place leaves plugins.ini untouched.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -308,25 +309,21 @@ TEST(SharedFiles, AStoreEndedAtAnyMomentLeavesEveryReturnedStoreInTheFile) {
            expected.size(), awaited, host.Reads());
 }
 
-TEST(SharedFiles, ARegistrationEndedAtAnyMomentLeavesPluginsIniWhole) {
+// plugins.ini is the host's, written in place as the host writes it; a
+// registration that finds its entry there writes nothing, so ending one at
+// any moment leaves the file as it was, to the byte and to the time.
+TEST(SharedFiles, ARegistrationEndedAtAnyMomentLeavesARegisteredPluginsIniAsItWas) {
     TestDataFolder data;
-    // A second copy of the module, so that consecutive registrations write
-    // different entries and each one rewrites the file.
-    const std::string copy = data.FilePath("SatTunerCopy.dll");
-    ASSERT_TRUE(CreateDirectoryA(data.Path().c_str(), nullptr));
-    ASSERT_TRUE(
-        CopyFileA((sim::ProgramFolder() + "SatTunerPlugin.dll").c_str(), copy.c_str(), FALSE));
     const std::string path = data.FilePath(kRegistrationFile);
+    ASSERT_TRUE(CreateDirectoryA(data.Path().c_str(), nullptr));
     ASSERT_TRUE(CreateDirectoryA(data.FilePath("Plugins").c_str(), nullptr));
     const std::string before =
-        "[Other Card]\r\nDriver=other.dll\r\n[KRVCard DVBS BDA Tuner/Demod]\r\nDriver=old.dll\r\n"
-        "Order=2\r\n[Last]\r\nKey=Value\r\n";
-    auto registeredBy = [](const std::string& module) {
-        return "[Other Card]\r\nDriver=other.dll\r\n[KRVCard DVBS BDA Tuner/Demod]\r\nDriver=" +
-               module + "\r\nOrder=2\r\nNetworkType=DVB_Satellite\r\n[Last]\r\nKey=Value\r\n";
-    };
-    const std::string modules[] = {"SatTunerPlugin.dll", "SatTunerCopy.dll"};
+        "[Other Card]\r\nDriver=other.dll\r\n[KRVCard DVBS BDA Tuner/Demod]\r\n"
+        "Driver=SatTunerPlugin.dll\r\nOrder=2\r\nNetworkType=DVB_Satellite\r\n[Last]\r\n"
+        "Key=Value\r\n";
     data.Write(kRegistrationFile, before);
+    WIN32_FILE_ATTRIBUTE_DATA written = {};
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &written));
 
     // The other plug-ins' entries are there for every read a host makes.
     std::atomic<int> missed{0};
@@ -339,11 +336,9 @@ TEST(SharedFiles, ARegistrationEndedAtAnyMomentLeavesPluginsIniWhole) {
     });
 
     std::mt19937 random(20250312u);
-    std::string expected = before;
     int registrations = 0;
     size_t awaited = 0;  // operations the children were let finish
-    const std::string arguments =
-        "register \"" + sim::ProgramFolder() + "SatTunerPlugin.dll\" \"" + copy + "\"";
+    const std::string arguments = "register \"" + sim::ProgramFolder() + "SatTunerPlugin.dll\"";
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
         Child child(arguments);
@@ -353,24 +348,17 @@ TEST(SharedFiles, ARegistrationEndedAtAnyMomentLeavesPluginsIniWhole) {
         awaited += settled;
         ASSERT_TRUE(child.EndAfter(settled, random() % (kLatestMoment + 1))) << "it stopped itself";
 
-        long inFlight = 0;
         for (std::string line = child.Line(); !line.empty(); line = child.Line()) {
-            const long registered = NumberAfter(line, "registered");
-            const long failed = NumberAfter(line, "failed");
-            ASSERT_TRUE(registered >= 0 || failed >= 0) << line;
-            if (registered >= 0) {
-                expected = registeredBy(modules[registered % 2]);
-                ++registrations;
-            }
-            inFlight = (registered >= 0 ? registered : failed) + 1;
+            ASSERT_GE(NumberAfter(line, "registered"), 0) << line;
+            ++registrations;
         }
-        const std::string file = data.Read(kRegistrationFile);
-        if (file != expected) {
-            ASSERT_EQ(file, registeredBy(modules[inFlight % 2])) << "neither the last nor the next";
-            expected = file;
-        }
+        ASSERT_EQ(data.Read(kRegistrationFile), before);
+        WIN32_FILE_ATTRIBUTE_DATA now = {};
+        ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &now));
+        ASSERT_EQ(CompareFileTime(&now.ftLastWriteTime, &written.ftLastWriteTime), 0);
     }
     EXPECT_EQ(missed.load(), 0);
+    EXPECT_FALSE(data.Exists("Plugins\\plugins.ini.lock"));
     EXPECT_GE(static_cast<size_t>(registrations), awaited);
     EXPECT_GT(registrations, kRounds) << "too few registrations to tell";
     printf("  %d rounds, %d registrations returned (%zu awaited), %d reads meanwhile\n", kRounds,
