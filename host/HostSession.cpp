@@ -110,6 +110,18 @@ bool SwitchBlock(const TuneValues& tune, sim::DriverBlock& block) {
     return true;
 }
 
+// How long the dish turned in the motions from index first on (drives
+// without end aside). A goto that comes while the dish turns, such as a
+// repeat, cuts the turn before it short.
+double TurnedSince(const sim::DishModel& dish, size_t first) {
+    double seconds = 0;
+    const std::vector<sim::DishMotion>& motions = dish.Motions();
+    for (size_t i = first; i < motions.size(); ++i) {
+        if (!motions[i].continuous) seconds += motions[i].end - motions[i].start;
+    }
+    return seconds;
+}
+
 sim::DriverBlock GotoBlock(LONG slot) {
     sim::DriverBlock block = {};
     const BYTE message[] = {0xE0, 0x31, 0x6B, static_cast<BYTE>(slot)};
@@ -133,7 +145,6 @@ void Count(ZapCost& cost, const sim::DishAnswer& answer) {
         if (answer.bytes[0] == kFramingRepeated) ++cost.repeats;
         cost.busSeconds += answer.busSeconds;
     }
-    if (answer.turns && !answer.continuous) cost.turnSeconds += answer.turnSeconds;
 }
 
 }  // namespace
@@ -711,6 +722,8 @@ void HostSession::Tune(const Step& step) {
                  : step.nullName    ? "(no request)"
                                     : std::to_string(step.tune.frequency) + " " +
                                        PolarisationName(step.tune.polarisation);
+    const size_t pluginMotions = dish_.Motions().size();
+    const size_t resendingMotions = resending_.Motions().size();
     std::vector<BlockReport> reports;
     if (step.nullName) {
         zap.result = plugin_->Tune(nullptr);
@@ -744,6 +757,8 @@ void HostSession::Tune(const Step& step) {
     }
     PlayResending(step, reports, zap.resending);
     SettleDishes();
+    zap.plugin.turnSeconds = TurnedSince(dish_, pluginMotions);
+    zap.resending.turnSeconds = TurnedSince(resending_, resendingMotions);
     zap.plugin.endAngle = dish_.Angle();
     zap.resending.endAngle = resending_.Angle();
     transcript_.Note(CardSummary());

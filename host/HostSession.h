@@ -113,7 +113,7 @@ private:
 
     sim::DishModel dish_;
     sim::DishModel resending_;  // the same dish, driven by a host that resends everything
-    double pauseMs_ = 0;  // the pause of the settings file, as the plug-in reads it
+    double pauseMs_ = 0;        // the pause of the settings file, as the plug-in reads it
     bool hasSite_ = false;
     Site site_;
     std::map<std::string, double> satellites_;

@@ -110,7 +110,7 @@ struct Step {
     LONG value3 = 0;     // second parameter
     std::vector<BYTE> bytes;
     HRESULT result = S_OK;
-    bool afterBus = false;  // driver fail: the driver does the work before it fails
+    bool afterBus = false;     // driver fail: the driver does the work before it fails
     bool missesFirst = false;  // switch: the cheap switch
     // settings: the keys and values in the order written (nullName: none)
     std::vector<std::pair<std::string, std::string>> settings;

@@ -449,6 +449,15 @@ std::string StepOf(const std::string& transcript, const std::string& text, int o
     return transcript.substr(at, end == std::string::npos ? std::string::npos : end - at);
 }
 
+// The text with each run of blanks as one: table rows without their widths.
+std::string Squeezed(const std::string& text) {
+    std::string squeezed;
+    for (const char c : text) {
+        if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
+    }
+    return squeezed;
+}
+
 int Count(const std::string& text, const std::string& part) {
     int count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -877,13 +886,14 @@ TEST(HostSim, SettingsRepeatThePluginsOwnMessagesAndTheClockChargesEachPause) {
     const double repeated = atof(tune.c_str() + tune.rfind("\n", repeat) + 1);
     EXPECT_NEAR(repeated - sent, 0.069 + 0.050, 1e-6) << tune;
     // The zap summary counts its messages, repeats and pauses.
-    EXPECT_NE(t.find("   11  11953000 H Astra: ZDF         S_OK                        6     5     "
-                     "345.0    200.0"),
-              std::string::npos)
+    // The goto's repeats come while the dish turns: it turns no longer.
+    EXPECT_NE(
+        Squeezed(t).find("\n 11 11953000 H Astra: ZDF S_OK 6 5 345.0 200.0 3.8 | 3 2 138.0 3.8\n"),
+        std::string::npos)
         << t;
     EXPECT_NE(t.find("The plug-in sent 7 DiSEqC messages, 3 of them repeats that the settings "
                      "asked for, where a resending host sends 4: 483.0 ms of bus time and 200.0 "
-                     "ms of pauses against 276.0 ms"),
+                     "ms of pauses against 276.0 ms; the dish turned 7.6 s against 7.6 s."),
               std::string::npos)
         << t;
     EXPECT_FALSE(data.Exists("SatTunerPlugin.ini"));
@@ -1129,8 +1139,7 @@ TEST(ShippedScenario, CheapSwitchMissesEveryChangeUntilTheSettingsRepeatTheMessa
     }
     // Each pause is charged to the simulated clock: the repeat goes out
     // 69 ms of bus time and 50 ms after the first message.
-    EXPECT_NE(StepOf(t, zaps[0], 3)
-                  .find("    1.242 s  DiSEqC, 4 bytes: E0 10 38 F2"),
+    EXPECT_NE(StepOf(t, zaps[0], 3).find("    1.242 s  DiSEqC, 4 bytes: E0 10 38 F2"),
               std::string::npos);
     EXPECT_NE(StepOf(t, zaps[0], 3)
                   .find("    1.311 s  pause 50.0 ms: the plug-in waits before its next message\n"
@@ -1139,32 +1148,30 @@ TEST(ShippedScenario, CheapSwitchMissesEveryChangeUntilTheSettingsRepeatTheMessa
     EXPECT_NE(t.find("simulated time 2.370 s"), std::string::npos);
 
     // The cost of each pass in messages, bus time and pauses, through the
-    // plug-in and from a resending host, and then of all three.
+    // plug-in and from a resending host, and then of all three (the table's
+    // columns: blocks, messages, bus ms, pause ms, turn s | the same without pauses).
+    const std::string table = Squeezed(t.substr(t.find("\nZap summary\n")));
     const char* const costs[] = {
-        "   23  pass: no settings file\n",
-        " pass  7 zaps                                                   13     6     414.0      0.0"
-        "       0.0 |     14     7     483.0       0.0\n",
-        "   34  pass: SwitchRepeats=1\n",
-        " pass  7 zaps                                                   19    12     828.0      0.0"
-        "       0.0 |     14     7     483.0       0.0\n",
-        "   45  pass: SwitchRepeats=1 PauseMs=50\n",
-        " pass  7 zaps                                                   19    12     828.0    300.0"
-        "       0.0 |     14     7     483.0       0.0\n",
-        "total  21 zaps                                                  51    30    2070.0    300.0"
-        "       0.0 |     42    21    1449.0       0.0\n",
-        "The plug-in sent 30 DiSEqC messages, 12 of them repeats that the settings asked for, "
+        "\n 23 pass: no settings file\n",
+        "\n pass 7 zaps 13 6 414.0 0.0 0.0 | 14 7 483.0 0.0\n",
+        "\n 34 pass: SwitchRepeats=1\n",
+        "\n pass 7 zaps 19 12 828.0 0.0 0.0 | 14 7 483.0 0.0\n",
+        "\n 45 pass: SwitchRepeats=1 PauseMs=50\n",
+        "\n pass 7 zaps 19 12 828.0 300.0 0.0 | 14 7 483.0 0.0\n",
+        "\ntotal 21 zaps 51 30 2070.0 300.0 0.0 | 42 21 1449.0 0.0\n",
+        "\nThe plug-in sent 30 DiSEqC messages, 12 of them repeats that the settings asked for, "
         "where a resending host sends 21: 2070.0 ms of bus time and 300.0 ms of pauses against "
         "1449.0 ms",
     };
     size_t at = 0;
     for (const char* cost : costs) {
-        const size_t found = t.find(cost, at);
-        EXPECT_NE(found, std::string::npos) << cost << t;
+        const size_t found = table.find(cost, at);
+        EXPECT_NE(found, std::string::npos) << cost << table;
         if (found != std::string::npos) at = found;
     }
     // The mismatches: every zap of the first pass through the plug-in; a
-    // resending host sends each message once, so it gets only the zaps that
-    // repeat the one before, in every pass.
+    // resending host sends each message once, so in every pass it gets only
+    // the zaps whose input the zap before asked for too.
     const size_t mismatches = t.find("Mismatches: ");
     EXPECT_EQ(t.substr(mismatches, t.find("\n*", mismatches) - mismatches),
               "Mismatches: 7 through the plug-in, 16 from a resending host.\n"
@@ -1172,9 +1179,9 @@ TEST(ShippedScenario, CheapSwitchMissesEveryChangeUntilTheSettingsRepeatTheMessa
               "  pass SwitchRepeats=1 (line 34): 0 through the plug-in, 5 from a resending host\n"
               "  pass SwitchRepeats=1 PauseMs=50 (line 45): 0 through the plug-in, 5 from a "
               "resending host");
-    EXPECT_NE(t.find("   29  10971000 H 13E H low again    port 1 H low                   * port - - -"
-                     "                       port 1 H low\n"),
-              std::string::npos);
+    EXPECT_NE(
+        table.find("\n 29 10971000 H 13E H low again port 1 H low * port - - - port 1 H low\n"),
+        std::string::npos);
 }
 
 TEST(ShippedScenario, FaultyEquipmentComesBackAsResultsAndLosesNothing) {

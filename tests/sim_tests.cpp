@@ -154,9 +154,9 @@ TEST(DishModel, CheapSwitchTakesANewInputOnlyFromTheSecondMessageInARow) {
 
     // A reliable switch takes every message at once.
     dish.SetMissesFirst(false);
-    EXPECT_EQ(dish.Accept(sim::DriverBlock::Decode(sim::DiseqcImage({0xE0, 0x10, 0x38, 0xFC})))
-                  .effect,
-              "switch selects port 3, vertical, low band");
+    EXPECT_EQ(
+        dish.Accept(sim::DriverBlock::Decode(sim::DiseqcImage({0xE0, 0x10, 0x38, 0xFC}))).effect,
+        "switch selects port 3, vertical, low band");
 }
 
 std::vector<std::string> misuses;
