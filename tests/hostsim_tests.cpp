@@ -289,54 +289,33 @@ TEST(ScenarioParser, ReadsStepsWithDefaultsQuotesAndComments) {
     EXPECT_EQ(scenario.steps[4].bytes, (std::vector<BYTE>{0xE0, 0x31, 0x60}));
 }
 
-TEST(ScenarioParser, ReadsDriverSettingsAndTheRestart) {
+TEST(ScenarioParser, ReadsDriverSwitchAndSettingsLinesTheRestartAndPasses) {
     using hostsim::Op;
     const struct {
         const char* text;
         Op op;
-        const char* method;
+        const char* name;  // the driver method, the pass
         HRESULT result;
         bool afterBus;
-    } cases[] = {
-        {"driver fail Get E_FAIL", Op::DriverFail, "Get", E_FAIL, false},
-        {"driver fail Get E_FAIL after-bus", Op::DriverFail, "Get", E_FAIL, true},
-        {"driver fail QuerySupported E_NOTIMPL", Op::DriverFail, "QuerySupported", E_NOTIMPL,
-         false},
-        {"driver ok Get", Op::DriverOk, "Get", S_OK, false},
-        {"restart", Op::Restart, "", S_OK, false},
-    };
-    for (const auto& c : cases) {
-        hostsim::Scenario scenario;
-        hostsim::ScenarioError error;
-        ASSERT_TRUE(hostsim::ParseScenario(c.text, "s.txt", scenario, error)) << error.Text();
-        ASSERT_EQ(scenario.steps.size(), 1u) << c.text;
-        const hostsim::Step& step = scenario.steps[0];
-        EXPECT_EQ(step.op, c.op) << c.text;
-        EXPECT_EQ(step.name, c.method) << c.text;
-        EXPECT_EQ(step.result, c.result) << c.text;
-        EXPECT_EQ(step.afterBus, c.afterBus) << c.text;
-    }
-}
-
-TEST(ScenarioParser, ReadsTheSwitchTheSettingsFileAndPasses) {
-    using hostsim::Op;
-    const struct {
-        const char* text;
-        Op op;
         bool missesFirst;
         bool none;             // settings none
         const char* settings;  // "KEY=VALUE;" each, in order
-        const char* name;
     } cases[] = {
-        {"switch misses-first", Op::SwitchModel, true, false, "", ""},
-        {"switch reliable", Op::SwitchModel, false, false, "", ""},
-        {"settings none", Op::Settings, false, true, "", ""},
-        {"settings SwitchRepeats=1 PauseMs=50", Op::Settings, false, false,
-         "SwitchRepeats=1;PauseMs=50;", ""},
+        {"driver fail Get E_FAIL", Op::DriverFail, "Get", E_FAIL, false, false, false, ""},
+        {"driver fail Get E_FAIL after-bus", Op::DriverFail, "Get", E_FAIL, true, false, false, ""},
+        {"driver fail QuerySupported E_NOTIMPL", Op::DriverFail, "QuerySupported", E_NOTIMPL, false,
+         false, false, ""},
+        {"driver ok Get", Op::DriverOk, "Get", S_OK, false, false, false, ""},
+        {"restart", Op::Restart, "", S_OK, false, false, false, ""},
+        {"switch misses-first", Op::SwitchModel, "", S_OK, false, true, false, ""},
+        {"switch reliable", Op::SwitchModel, "", S_OK, false, false, false, ""},
+        {"settings none", Op::Settings, "", S_OK, false, false, true, ""},
+        {"settings SwitchRepeats=1 PauseMs=50", Op::Settings, "", S_OK, false, false, false,
+         "SwitchRepeats=1;PauseMs=50;"},
         // Written as given: odd values show what the plug-in makes of them.
-        {"settings gotorepeats=9 PauseMs= SwitchRepeats=\"1 x\"", Op::Settings, false, false,
-         "gotorepeats=9;PauseMs=;SwitchRepeats=1 x;", ""},
-        {"pass \"no settings file\"", Op::Pass, false, false, "", "no settings file"},
+        {"settings gotorepeats=9 PauseMs= SwitchRepeats=\"1 x\"", Op::Settings, "", S_OK, false,
+         false, false, "gotorepeats=9;PauseMs=;SwitchRepeats=1 x;"},
+        {"pass \"no settings file\"", Op::Pass, "no settings file", S_OK, false, false, false, ""},
     };
     for (const auto& c : cases) {
         hostsim::Scenario scenario;
@@ -345,6 +324,9 @@ TEST(ScenarioParser, ReadsTheSwitchTheSettingsFileAndPasses) {
         ASSERT_EQ(scenario.steps.size(), 1u) << c.text;
         const hostsim::Step& step = scenario.steps[0];
         EXPECT_EQ(step.op, c.op) << c.text;
+        EXPECT_EQ(step.name, c.name) << c.text;
+        EXPECT_EQ(step.result, c.result) << c.text;
+        EXPECT_EQ(step.afterBus, c.afterBus) << c.text;
         EXPECT_EQ(step.missesFirst, c.missesFirst) << c.text;
         EXPECT_EQ(step.nullName, c.none) << c.text;
         std::string settings;
@@ -352,7 +334,6 @@ TEST(ScenarioParser, ReadsTheSwitchTheSettingsFileAndPasses) {
             settings += setting.first + "=" + setting.second + ";";
         }
         EXPECT_EQ(settings, c.settings) << c.text;
-        EXPECT_EQ(step.name, c.name) << c.text;
     }
 }
 
