@@ -733,26 +733,31 @@ TEST(HostSim, AChannelThatDoesNotGetWhatItNeedsIsFlaggedAndCounted) {
     ExpectLegibleLabels(picture);
 }
 
+// A committed switch and a dish with Astra 19.2E stored at position 1 and
+// Hot Bird 13E at 2, the dish left on Hot Bird.
+constexpr char kTwoStoredSatellites[] =
+    "site 52.37N 4.90E\n"
+    "satellite \"Astra 19.2E\" 19.2E\n"
+    "satellite \"Hot Bird 13E\" 13.0E\n"
+    "defaults switch=3\n"
+    "gotox \"Astra 19.2E\"\n"
+    "store \"Astra 19.2E\"\n"
+    "gotox \"Hot Bird 13E\"\n"
+    "store \"Hot Bird 13E\"\n";
+
 // After a restart the new plug-in object sends the goto for its first
 // channel; a switch selection and a goto that the driver carried out and then
 // refused are sent again on the zap back to the channel before.
 TEST(HostSim, ARestartAndAFailureAfterTheBusLeaveNothingAssumed) {
     support::TestDataFolder data;
     data.Write("assume-nothing.txt",
-               "site 52.37N 4.90E\n"
-               "satellite \"Astra 19.2E\" 19.2E\n"
-               "satellite \"Hot Bird 13E\" 13.0E\n"
-               "defaults switch=3\n"
-               "gotox \"Astra 19.2E\"\n"
-               "store \"Astra 19.2E\"\n"
-               "gotox \"Hot Bird 13E\"\n"
-               "store \"Hot Bird 13E\"\n"
-               "restart\n"
-               "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n"
-               "driver fail Get E_FAIL after-bus\n"
-               "tune 11034000 27500 V index=1 motor=2 label=\"Hot Bird: Rai 1\"\n"
-               "driver ok\n"
-               "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n");
+               std::string(kTwoStoredSatellites) +
+                   "restart\n"
+                   "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n"
+                   "driver fail Get E_FAIL after-bus\n"
+                   "tune 11034000 27500 V index=1 motor=2 label=\"Hot Bird: Rai 1\"\n"
+                   "driver ok\n"
+                   "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n");
     const HostRun run = Play({data.FilePath("assume-nothing.txt")});
     const std::string& t = run.out;
     ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
@@ -808,24 +813,17 @@ TEST(HostSim, ARestartAndAFailureAfterTheBusLeaveNothingAssumed) {
 TEST(HostSim, SettingsRepeatThePluginsOwnMessagesAndTheClockChargesEachPause) {
     support::TestDataFolder data;
     data.Write("settings.txt",
-               "site 52.37N 4.90E\n"
-               "satellite \"Astra 19.2E\" 19.2E\n"
-               "satellite \"Hot Bird 13E\" 13.0E\n"
-               "defaults switch=3\n"
-               "gotox \"Astra 19.2E\"\n"
-               "store \"Astra 19.2E\"\n"
-               "gotox \"Hot Bird 13E\"\n"
-               "store \"Hot Bird 13E\"\n"
-               "settings SwitchRepeats=1 GotoRepeats=2 PauseMs=50\n"
-               "restart\n"
-               "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n"
-               "setswitch 3 1\n"
-               "goto \"Hot Bird 13E\"\n"
-               "goto slot 1\n"
-               "raw E0 10 38 F0\n"
-               "settings none\n"
-               "restart\n"
-               "tune 11034000 27500 V index=1 motor=2 label=\"Hot Bird: Rai 1\"\n");
+               std::string(kTwoStoredSatellites) +
+                   "settings SwitchRepeats=1 GotoRepeats=2 PauseMs=50\n"
+                   "restart\n"
+                   "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n"
+                   "setswitch 3 1\n"
+                   "goto \"Hot Bird 13E\"\n"
+                   "goto slot 1\n"
+                   "raw E0 10 38 F0\n"
+                   "settings none\n"
+                   "restart\n"
+                   "tune 11034000 27500 V index=1 motor=2 label=\"Hot Bird: Rai 1\"\n");
     const HostRun run = Play({data.FilePath("settings.txt")});
     const std::string& t = run.out;
     ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
