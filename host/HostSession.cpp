@@ -25,6 +25,9 @@ namespace {
 using sim::Format;
 
 constexpr wchar_t kHostName[] = L"Host simulator";
+constexpr char kSettingsFile[] = "SatTunerPlugin.ini";
+constexpr BYTE kFramingRepeated = 0xE1;  // a command from the master, sent again
+constexpr ULONG kLongestPauseMs = 500;
 
 const char* const kPositionerNames[] = {
     "reset",      "drive east", "drive west", "halt", "limits off",
@@ -56,6 +59,22 @@ std::string GuidText(const GUID& guid) {
 }
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+// The pause a settings file holds as the plug-in reads it: the first PauseMs
+// key, a whole decimal number up to 500; anything else is no pause.
+double PauseMsOf(const std::vector<std::pair<std::string, std::string>>& settings) {
+    for (const auto& setting : settings) {
+        if (_stricmp(setting.first.c_str(), "PauseMs") != 0) continue;
+        const std::string& value = setting.second;
+        if (value.empty() || value.size() > 9 ||
+            value.find_first_not_of("0123456789") != std::string::npos) {
+            return 0;
+        }
+        const ULONG pause = strtoul(value.c_str(), nullptr, 10);
+        return pause <= kLongestPauseMs ? pause : 0;
+    }
+    return 0;
+}
 
 std::string ReadFile(const std::string& path, bool& exists) {
     std::ifstream in(path, std::ios::binary);
@@ -91,6 +110,18 @@ bool SwitchBlock(const TuneValues& tune, sim::DriverBlock& block) {
     return true;
 }
 
+// How long the dish turned in the motions from index first on (drives
+// without end aside). A goto that comes while the dish turns, such as a
+// repeat, cuts the turn before it short.
+double TurnedSince(const sim::DishModel& dish, size_t first) {
+    double seconds = 0;
+    const std::vector<sim::DishMotion>& motions = dish.Motions();
+    for (size_t i = first; i < motions.size(); ++i) {
+        if (!motions[i].continuous) seconds += motions[i].end - motions[i].start;
+    }
+    return seconds;
+}
+
 sim::DriverBlock GotoBlock(LONG slot) {
     sim::DriverBlock block = {};
     const BYTE message[] = {0xE0, 0x31, 0x6B, static_cast<BYTE>(slot)};
@@ -111,9 +142,9 @@ void Count(ZapCost& cost, const sim::DishAnswer& answer) {
     ++cost.blocks;
     if (!answer.bytes.empty()) {
         ++cost.messages;
+        if (answer.bytes[0] == kFramingRepeated) ++cost.repeats;
         cost.busSeconds += answer.busSeconds;
     }
-    if (answer.turns && !answer.continuous) cost.turnSeconds += answer.turnSeconds;
 }
 
 }  // namespace
@@ -176,11 +207,6 @@ HostSession::~HostSession() {
     diseqc_.Reset();
     plugin_.Reset();
     graphs_.clear();
-}
-
-void HostSession::OnBlock(void* context, const sim::DriverBlock& block) {
-    auto* session = static_cast<HostSession*>(context);
-    session->pending_.push_back(session->dish_.Accept(block));
 }
 
 bool HostSession::Start() { return Open("start"); }
@@ -266,6 +292,54 @@ void HostSession::SetUpDriver(sim::SimDriver& driver) const {
     driver.SetFailureAfterBus(failureAfterBus_);
 }
 
+void HostSession::SetSwitchModel(const Step& step) {
+    dish_.SetMissesFirst(step.missesFirst);
+    resending_.SetMissesFirst(step.missesFirst);
+    transcript_.Note(step.missesFirst
+                         ? "the switch now misses the first message after each change of input: "
+                           "it takes a new input only from a second switch message in a row"
+                         : "the switch now takes every message");
+}
+
+// The user's settings file, beside the position file. The plug-in only
+// reads it: a new object at once, a living one within a second.
+void HostSession::WriteSettings(const Step& step) {
+    const std::string path = options_.dataFolder + "\\" + kSettingsFile;
+    if (step.nullName) {
+        pauseMs_ = 0;
+        transcript_.Note(DeleteFileA(path.c_str()) ? "removes " + path
+                                                   : path + ": no such file to remove");
+        transcript_.Note("without it the plug-in sends each message once, without pauses");
+        return;
+    }
+    std::string text = "[DiSEqC]\r\n";
+    for (const auto& setting : step.settings) {
+        text += setting.first + "=" + setting.second + "\r\n";
+    }
+    CreateDirectoryA(options_.dataFolder.c_str(), nullptr);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << text;
+    file.close();
+    if (!file) {
+        transcript_.Note("cannot write " + path);
+        return;
+    }
+    pauseMs_ = PauseMsOf(step.settings);
+    transcript_.Note("writes " + path + ":");
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        transcript_.Note("    " + line);
+    }
+    transcript_.Note(pauseMs_ > 0
+                         ? Format("a plug-in object made from now on reads it; the simulated "
+                                  "clock charges %.0f ms for each pause it sees between two "
+                                  "requests",
+                                  pauseMs_)
+                         : std::string("a plug-in object made from now on reads it"));
+}
+
 void HostSession::SetDriverFailure(const Step& step) {
     const bool fail = step.op == Op::DriverFail;
     for (const char* method : {"Get", "QuerySupported"}) {
@@ -308,7 +382,6 @@ bool HostSession::Attach(GraphKind kind) {
     if (kind != GraphKind::WithoutTuner) {
         tuners_.push_back(std::make_unique<Tuner>(kind == GraphKind::WithTuner));
         sim::SimTunerFilter& filter = tuners_.back()->filter;
-        filter.Driver().SetListener(&HostSession::OnBlock, this);
         SetUpDriver(filter.Driver());
         const HRESULT added = graph->AddFilter(&filter, contract::kTunerFilterName);
         transcript_.Call(
@@ -330,7 +403,7 @@ void HostSession::SettleDishes() {
 
 HostSession::DriverCount HostSession::ReportDriver(std::vector<BlockReport>* reports, bool mirror) {
     DriverCount count;
-    size_t answer = 0;
+    double lastGetMs = -1;
     for (const auto& tuner : tuners_) {
         sim::SimDriver& driver = tuner->filter.Driver();
         for (const sim::DriverCall& call : driver.Calls()) {
@@ -345,15 +418,18 @@ HostSession::DriverCount HostSession::ReportDriver(std::vector<BlockReport>* rep
             BlockReport report;
             report.bytes = call.block;
             report.result = call.result;
-            report.carriedOut = call.carriedOut && answer < pending_.size();
+            report.carriedOut = call.carriedOut;
+            report.pauseSeconds = PauseBefore(call.atMs, lastGetMs);
+            lastGetMs = call.atMs;
+            dish_.Advance(report.pauseSeconds);
+            if (mirror) resending_.Advance(report.pauseSeconds);
             if (report.carriedOut) {
                 ++count.carriedOut;
-                report.answer = pending_[answer++];
+                const sim::DriverBlock block = sim::DriverBlock::Decode(report.bytes);
+                report.answer = dish_.Accept(block);
                 report.time = report.answer.busStart;
                 report.where = Where(report.answer);
-                if (mirror) {
-                    resending_.Accept(sim::DriverBlock::Decode(report.bytes));
-                }
+                if (mirror) resending_.Accept(block);
             } else {
                 report.time = dish_.Now();
             }
@@ -363,8 +439,13 @@ HostSession::DriverCount HostSession::ReportDriver(std::vector<BlockReport>* rep
         }
         driver.ClearCalls();
     }
-    pending_.clear();
     return count;
+}
+
+double HostSession::PauseBefore(double atMs, double lastMs) const {
+    // A timer may wake a little early: 1 ms of slack.
+    if (pauseMs_ <= 0 || lastMs < 0 || atMs - lastMs < pauseMs_ - 1) return 0;
+    return pauseMs_ / 1000.0;
 }
 
 std::string HostSession::SatelliteAt(double angle) const {
@@ -379,6 +460,7 @@ std::string HostSession::SatelliteAt(double angle) const {
 }
 
 std::string HostSession::Where(const sim::DishAnswer& answer) const {
+    if (answer.missed) return std::string();
     if (answer.kind == sim::DishAnswer::Kind::Switch && dish_.CommittedPort() >= 0) {
         const auto lnb = lnbs_.find(dish_.CommittedPort());
         return lnb == lnbs_.end() ? std::string() : "LNB " + lnb->second;
@@ -462,9 +544,20 @@ bool HostSession::Play(const Step& step) {
             transcript_.Note(Format("switch port %ld: LNB %s", static_cast<long>(step.value1),
                                     step.name.c_str()));
             break;
+        case Op::SwitchModel:
+            SetSwitchModel(step);
+            break;
         case Op::DriverFail:
         case Op::DriverOk:
             SetDriverFailure(step);
+            break;
+        case Op::Settings:
+            WriteSettings(step);
+            break;
+        case Op::Pass:
+            passes_.push_back({step.line, step.name});
+            transcript_.Note("pass " + Quoted(step.name) +
+                             ": the zap summary adds up the zaps from here on apart");
             break;
         case Op::Wait:
             dish_.Advance(step.number);
@@ -619,6 +712,7 @@ void HostSession::Tune(const Step& step) {
     zap.line = step.line;
     zap.restartLine = restartLine_;
     restartLine_ = 0;
+    zap.pass = static_cast<int>(passes_.size()) - 1;
     zap.label = step.name;
     zap.tune = step.tune;
     zap.nullRequest = step.nullName;
@@ -628,6 +722,8 @@ void HostSession::Tune(const Step& step) {
                  : step.nullName    ? "(no request)"
                                     : std::to_string(step.tune.frequency) + " " +
                                        PolarisationName(step.tune.polarisation);
+    const size_t pluginMotions = dish_.Motions().size();
+    const size_t resendingMotions = resending_.Motions().size();
     std::vector<BlockReport> reports;
     if (step.nullName) {
         zap.result = plugin_->Tune(nullptr);
@@ -656,10 +752,13 @@ void HostSession::Tune(const Step& step) {
     }
     const DriverCount count = ReportDriver(&reports, false);
     for (const BlockReport& report : reports) {
+        zap.plugin.pauseSeconds += report.pauseSeconds;
         if (report.carriedOut) Count(zap.plugin, report.answer);
     }
     PlayResending(step, reports, zap.resending);
     SettleDishes();
+    zap.plugin.turnSeconds = TurnedSince(dish_, pluginMotions);
+    zap.resending.turnSeconds = TurnedSince(resending_, resendingMotions);
     zap.plugin.endAngle = dish_.Angle();
     zap.resending.endAngle = resending_.Angle();
     transcript_.Note(CardSummary());
@@ -748,8 +847,9 @@ bool HostSession::Finish() {
     }
     transcript_.Note("simulated time " + FormatSeconds(dish_.Now()) + ", " + DishSummary());
 
-    WriteZapSummary(transcript_, zaps_);
+    WriteZapSummary(transcript_, zaps_, passes_);
     PrintFile("MotorPosition.ini", "MotorPosition.ini");
+    PrintFile(kSettingsFile, kSettingsFile);
     PrintFile("Plugins\\plugins.ini", "Plugins\\plugins.ini");
 
     if (!options_.svgPath.empty()) {

@@ -61,8 +61,13 @@ private:
 
     // Blocks and refusals the drivers saw since the last call, in order.
     // mirror: the resending host's dish gets the same blocks.
+    // The equipment gets the blocks the drivers carried out here, in order,
+    // each after the pause the plug-in made before it.
     DriverCount ReportDriver(std::vector<BlockReport>* reports = nullptr, bool mirror = true);
-    static void OnBlock(void* context, const sim::DriverBlock& block);
+    // The pause the plug-in made before a request at atMs, the one before
+    // came at lastMs (< 0: none in this step): the scenario's PauseMs when the
+    // gap holds it, so that the simulated clock stays the same from run to run.
+    double PauseBefore(double atMs, double lastMs) const;
 
     // The host's start-up, under the stage heading "start" or "restart".
     bool Open(const std::string& stage);
@@ -71,6 +76,8 @@ private:
     bool Close(const std::string& what);
     bool Restart(int line);
     void SetDriverFailure(const Step& step);
+    void WriteSettings(const Step& step);
+    void SetSwitchModel(const Step& step);
     // The drivers' failures as the scenario set them, on one driver.
     void SetUpDriver(sim::SimDriver& driver) const;
     bool Attach(GraphKind kind);
@@ -106,13 +113,14 @@ private:
 
     sim::DishModel dish_;
     sim::DishModel resending_;  // the same dish, driven by a host that resends everything
-    std::vector<sim::DishAnswer> pending_;  // answers of blocks carried out, not yet reported
+    double pauseMs_ = 0;        // the pause of the settings file, as the plug-in reads it
     bool hasSite_ = false;
     Site site_;
     std::map<std::string, double> satellites_;
     std::map<int, std::string> lnbs_;
     std::vector<ZapRecord> zaps_;
     int restartLine_ = 0;  // the restart the next zap follows (0: none)
+    std::vector<PassRecord> passes_;
     std::vector<ZapMark> marks_;
     std::vector<std::string> imbalances_;
 };

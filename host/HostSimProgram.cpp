@@ -93,9 +93,10 @@ public:
 
     const std::string& Path() const { return path_; }
 
-    // Only the plug-in's two files go: the folder may be the caller's.
+    // Only the plug-in's files go: the folder may be the caller's.
     void Clean() const {
         DeleteFileA((path_ + "\\MotorPosition.ini").c_str());
+        DeleteFileA((path_ + "\\SatTunerPlugin.ini").c_str());
         DeleteFileA((path_ + "\\Plugins\\plugins.ini").c_str());
     }
 

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -239,6 +240,20 @@ private:
             }
             step.name = Need(2, "a name");
             NoMore(3);
+        } else if (first == "switch") {
+            step.op = Op::SwitchModel;
+            const std::string& how = Need(1, "misses-first or reliable");
+            if (how != "misses-first" && how != "reliable") {
+                throw ParseFailure{"unknown switch " + Quote(how) + " (misses-first or reliable)"};
+            }
+            step.missesFirst = how == "misses-first";
+            NoMore(2);
+        } else if (first == "settings") {
+            Settings(step);
+        } else if (first == "pass") {
+            step.op = Op::Pass;
+            step.name = Need(1, "a name");
+            NoMore(2);
         } else if (first == "defaults") {
             Need(1, "KEY=VALUE settings");
             for (size_t i = 1; i < words_.size(); ++i) TuneKey(words_[i], defaults_, nullptr);
@@ -369,6 +384,34 @@ private:
         if (value < 0 || value > 255) {
             throw ParseFailure{"value " + std::to_string(value) + " for " + what +
                                " does not fit one byte (0 to 255)"};
+        }
+    }
+
+    // The file's text is written as given, odd values included: the plug-in
+    // takes the default for those. Only the key names are checked.
+    void Settings(Step& step) const {
+        step.op = Op::Settings;
+        if (Need(1, "KEY=VALUE settings or 'none'") == "none") {
+            step.nullName = true;
+            NoMore(2);
+            return;
+        }
+        for (size_t i = 1; i < words_.size(); ++i) {
+            const std::string& word = words_[i];
+            const size_t equals = word.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                throw ParseFailure{"expected KEY=VALUE or 'none', not " + Quote(word)};
+            }
+            const std::string key = word.substr(0, equals);
+            bool known = false;
+            for (const char* name : {"SwitchRepeats", "GotoRepeats", "PauseMs"}) {
+                known = known || _stricmp(key.c_str(), name) == 0;
+            }
+            if (!known) {
+                throw ParseFailure{"unknown setting " + Quote(key) +
+                                   " (SwitchRepeats, GotoRepeats or PauseMs)"};
+            }
+            step.settings.emplace_back(key, word.substr(equals + 1));
         }
     }
 

@@ -7,12 +7,22 @@
 //   dish speed DEG_PER_S | dish angle DEG | dish step DEG_PER_STEP
 //   satellite NAME LONGITUDE        names a satellite for gotox and the answers
 //   lnb PORT NAME                   what hangs on a switch port (0..3)
+//   switch misses-first | reliable  a cheap switch takes a new input only from the
+//                                   second switch message in a row asking for it
 //   defaults KEY=VALUE...           tune values that later tunes need not repeat
 //   driver fail Get|QuerySupported RESULT  the driver answers RESULT, doing nothing
 //   driver fail Get RESULT after-bus       it carries the block out (its message goes
 //                                          on the bus), then answers RESULT
 //   driver ok [METHOD]              the driver answers normally again
 //   wait SECONDS                    simulated time passes
+//   settings KEY=VALUE... | none    writes the plug-in's SatTunerPlugin.ini, section
+//                                   [DiSEqC], with SwitchRepeats, GotoRepeats and
+//                                   PauseMs as given (or removes it); a new object
+//                                   reads it, so a restart usually follows. The
+//                                   simulated clock charges PauseMs for each pause
+//                                   it sees between two requests of one step
+//   pass NAME                       the zaps from here on add up under NAME in the
+//                                   zap summary
 // Host calls:
 //   name TEXT | register | attach [tuner|notuner|nodriver] | detach
 //   restart                         the host closes and starts again: a new plug-in
@@ -32,6 +42,7 @@
 #include <tuner.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace hostsim {
@@ -44,9 +55,12 @@ enum class Op {
     DishStep,
     Satellite,
     Lnb,
+    SwitchModel,
     DriverFail,
     DriverOk,
     Wait,
+    Settings,
+    Pass,
     // Host calls
     Name,
     Register,
@@ -96,7 +110,10 @@ struct Step {
     LONG value3 = 0;     // second parameter
     std::vector<BYTE> bytes;
     HRESULT result = S_OK;
-    bool afterBus = false;  // driver fail: the driver does the work before it fails
+    bool afterBus = false;     // driver fail: the driver does the work before it fails
+    bool missesFirst = false;  // switch: the cheap switch
+    // settings: the keys and values in the order written (nullName: none)
+    std::vector<std::pair<std::string, std::string>> settings;
 
     GraphKind graph = GraphKind::WithTuner;
     TuneValues tune;

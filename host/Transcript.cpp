@@ -51,6 +51,11 @@ void Transcript::Unsupported(double time, HRESULT result) {
 }
 
 void Transcript::Block(const BlockReport& block) {
+    if (block.pauseSeconds > 0) {
+        out_ << kBlockIndent << FormatSeconds(block.time - block.pauseSeconds) << "  pause "
+             << FormatMilliseconds(block.pauseSeconds)
+             << ": the plug-in waits before its next message\n";
+    }
     out_ << kBlockIndent << FormatSeconds(block.time) << "  "
          << sim::DescribeBlockBytes(block.bytes) << "\n";
     if (!block.carriedOut) {

@@ -15,6 +15,7 @@ namespace hostsim {
 
 // One block as the driver saw it during a step.
 struct BlockReport {
+    double pauseSeconds = 0;  // the plug-in's pause just before it (0: none)
     double time = 0;          // simulated time when it reached the driver
     bool carriedOut = false;  // the dish got it, whatever the driver answered
     HRESULT result = S_OK;    // the driver's answer to Get

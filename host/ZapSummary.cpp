@@ -9,7 +9,14 @@ namespace {
 
 using sim::Format;
 
-std::string Columns(const ZapCost& cost) {
+// Through the plug-in, which may pause between messages.
+std::string PluginColumns(const ZapCost& cost) {
+    return Format("%6d %5d %9.1f %8.1f %9.1f", cost.blocks, cost.messages, cost.busSeconds * 1000.0,
+                  cost.pauseSeconds * 1000.0, cost.turnSeconds);
+}
+
+// A resending host sends each message once and never pauses.
+std::string ResendingColumns(const ZapCost& cost) {
     return Format("%6d %5d %9.1f %9.1f", cost.blocks, cost.messages, cost.busSeconds * 1000.0,
                   cost.turnSeconds);
 }
@@ -22,15 +29,26 @@ std::string Channel(const ZapRecord& zap) {
     return text;
 }
 
+std::string Zaps(size_t count) { return std::to_string(count) + (count == 1 ? " zap" : " zaps"); }
+
 void Add(ZapCost& total, const ZapCost& cost) {
     total.blocks += cost.blocks;
     total.messages += cost.messages;
+    total.repeats += cost.repeats;
     total.busSeconds += cost.busSeconds;
+    total.pauseSeconds += cost.pauseSeconds;
     total.turnSeconds += cost.turnSeconds;
 }
 
-// The row that shows where the host restarted, before the zap that follows.
-void WriteRestart(std::ostream& out, const ZapRecord& zap) {
+// The rows before a zap: where its pass begins, where the host restarted.
+void WriteLeadRows(std::ostream& out, const std::vector<ZapRecord>& zaps, size_t index,
+                   const std::vector<PassRecord>& passes) {
+    const ZapRecord& zap = zaps[index];
+    const bool newPass = index == 0 || zaps[index - 1].pass != zap.pass;
+    if (newPass && zap.pass >= 0 && static_cast<size_t>(zap.pass) < passes.size()) {
+        const PassRecord& pass = passes[static_cast<size_t>(zap.pass)];
+        out << Format("%5d  pass: %s\n", pass.line, pass.name.c_str());
+    }
     if (zap.restartLine > 0) {
         out << Format("%5d  (the host restarts: a new plug-in object from here on)\n",
                       zap.restartLine);
@@ -40,38 +58,68 @@ void WriteRestart(std::ostream& out, const ZapRecord& zap) {
 // '*' in front of a delivery that falls short of the needs.
 char Flag(const ZapDelivery& delivery) { return delivery.shortfall.empty() ? ' ' : '*'; }
 
-void WriteCosts(std::ostream& out, const std::vector<ZapRecord>& zaps) {
-    out << Format("%-36s %-22s %-33s | %s\n", "", "", "through the plug-in",
+void WriteCosts(std::ostream& out, const std::vector<ZapRecord>& zaps,
+                const std::vector<PassRecord>& passes) {
+    out << Format("%-36s %-22s %-41s | %s\n", "", "", "through the plug-in",
                   "resending switch and goto");
-    out << Format("%5s  %-29s %-22s %6s %5s %9s %9s | %6s %5s %9s %9s\n", "line", "channel",
-                  "result", "blocks", "msgs", "bus ms", "turn s", "blocks", "msgs", "bus ms",
-                  "turn s");
+    out << Format("%5s  %-29s %-22s %6s %5s %9s %8s %9s | %6s %5s %9s %9s\n", "line", "channel",
+                  "result", "blocks", "msgs", "bus ms", "pause ms", "turn s", "blocks", "msgs",
+                  "bus ms", "turn s");
     ZapCost plugin;
     ZapCost resending;
-    for (const ZapRecord& zap : zaps) {
-        WriteRestart(out, zap);
+    ZapCost passPlugin;
+    ZapCost passResending;
+    size_t passZaps = 0;
+    for (size_t i = 0; i < zaps.size(); ++i) {
+        const ZapRecord& zap = zaps[i];
+        WriteLeadRows(out, zaps, i, passes);
         out << Format("%5d  %-29.29s %-22.22s %s | %s\n", zap.line, Channel(zap).c_str(),
-                      ResultName(zap.result).c_str(), Columns(zap.plugin).c_str(),
-                      Columns(zap.resending).c_str());
+                      ResultName(zap.result).c_str(), PluginColumns(zap.plugin).c_str(),
+                      ResendingColumns(zap.resending).c_str());
         Add(plugin, zap.plugin);
         Add(resending, zap.resending);
+        Add(passPlugin, zap.plugin);
+        Add(passResending, zap.resending);
+        ++passZaps;
+        const bool lastOfPass = i + 1 == zaps.size() || zaps[i + 1].pass != zap.pass;
+        if (lastOfPass && zap.pass >= 0) {
+            out << Format("%5s  %-29s %-22s %s | %s\n", "pass", Zaps(passZaps).c_str(), "",
+                          PluginColumns(passPlugin).c_str(),
+                          ResendingColumns(passResending).c_str());
+        }
+        if (lastOfPass) {
+            passPlugin = ZapCost();
+            passResending = ZapCost();
+            passZaps = 0;
+        }
     }
-    out << Format("%-5s  %-29s %-22s %s | %s\n", "total",
-                  (std::to_string(zaps.size()) + (zaps.size() == 1 ? " zap" : " zaps")).c_str(), "",
-                  Columns(plugin).c_str(), Columns(resending).c_str());
+    out << Format("%-5s  %-29s %-22s %s | %s\n", "total", Zaps(zaps.size()).c_str(), "",
+                  PluginColumns(plugin).c_str(), ResendingColumns(resending).c_str());
+    if (plugin.repeats == 0 && plugin.pauseSeconds == 0) {
+        out << Format(
+            "The plug-in sent %d DiSEqC messages where a resending host sends %d: %.1f ms of "
+            "bus time against %.1f ms; the dish turned %.1f s against %.1f s.\n",
+            plugin.messages, resending.messages, plugin.busSeconds * 1000.0,
+            resending.busSeconds * 1000.0, plugin.turnSeconds, resending.turnSeconds);
+        return;
+    }
     out << Format(
-        "The plug-in sent %d DiSEqC messages where a resending host sends %d: %.1f ms of "
-        "bus time against %.1f ms; the dish turned %.1f s against %.1f s.\n",
-        plugin.messages, resending.messages, plugin.busSeconds * 1000.0,
-        resending.busSeconds * 1000.0, plugin.turnSeconds, resending.turnSeconds);
+        "The plug-in sent %d DiSEqC messages, %d of them repeats that the settings asked for, "
+        "where a resending host sends %d: %.1f ms of bus time and %.1f ms of pauses against "
+        "%.1f ms; the dish turned %.1f s against %.1f s.\n",
+        plugin.messages, plugin.repeats, resending.messages, plugin.busSeconds * 1000.0,
+        plugin.pauseSeconds * 1000.0, resending.busSeconds * 1000.0, plugin.turnSeconds,
+        resending.turnSeconds);
 }
 
-void WriteDeliveries(std::ostream& out, const std::vector<ZapRecord>& zaps) {
+void WriteDeliveries(std::ostream& out, const std::vector<ZapRecord>& zaps,
+                     const std::vector<PassRecord>& passes) {
     out << "\nWhat each channel needs and what the card receives once the zap is over:\n";
     out << Format("%5s  %-29s %-30s %-32s %s\n", "line", "channel", "needs",
                   "  through the plug-in", "  from a resending host");
-    for (const ZapRecord& zap : zaps) {
-        WriteRestart(out, zap);
+    for (size_t i = 0; i < zaps.size(); ++i) {
+        const ZapRecord& zap = zaps[i];
+        WriteLeadRows(out, zaps, i, passes);
         if (!zap.checked) {
             out << Format("%5d  %-29.29s not checked: %s\n", zap.line, Channel(zap).c_str(),
                           zap.uncheckedWhy.c_str());
@@ -85,6 +133,12 @@ void WriteDeliveries(std::ostream& out, const std::vector<ZapRecord>& zaps) {
     const MismatchCount count = CountMismatches(zaps);
     out << Format("Mismatches: %d through the plug-in, %d from a resending host.\n", count.plugin,
                   count.resending);
+    for (size_t pass = 0; pass < passes.size(); ++pass) {
+        const MismatchCount inPass = CountMismatches(zaps, static_cast<int>(pass));
+        out << Format("  pass %s (line %d): %d through the plug-in, %d from a resending host\n",
+                      passes[pass].name.c_str(), passes[pass].line, inPass.plugin,
+                      inPass.resending);
+    }
     for (const ZapRecord& zap : zaps) {
         if (!zap.checked) continue;
         for (const auto& side : {std::make_pair("through the plug-in", &zap.pluginGets),
@@ -99,25 +153,26 @@ void WriteDeliveries(std::ostream& out, const std::vector<ZapRecord>& zaps) {
 
 }  // namespace
 
-MismatchCount CountMismatches(const std::vector<ZapRecord>& zaps) {
+MismatchCount CountMismatches(const std::vector<ZapRecord>& zaps, int pass) {
     MismatchCount count;
     for (const ZapRecord& zap : zaps) {
-        if (!zap.checked) continue;
+        if (!zap.checked || (pass != -2 && zap.pass != pass)) continue;
         if (!zap.pluginGets.shortfall.empty()) ++count.plugin;
         if (!zap.resendingGets.shortfall.empty()) ++count.resending;
     }
     return count;
 }
 
-void WriteZapSummary(Transcript& transcript, const std::vector<ZapRecord>& zaps) {
+void WriteZapSummary(Transcript& transcript, const std::vector<ZapRecord>& zaps,
+                     const std::vector<PassRecord>& passes) {
     transcript.Section("Zap summary");
     std::ostream& out = transcript.Out();
     if (zaps.empty()) {
         out << "no tune requests in this scenario\n";
         return;
     }
-    WriteCosts(out, zaps);
-    WriteDeliveries(out, zaps);
+    WriteCosts(out, zaps, passes);
+    WriteDeliveries(out, zaps, passes);
 }
 
 }  // namespace hostsim

@@ -1,6 +1,7 @@
 // Every zap (tune request) of a run: what the channel needs next to what the
 // card receives, through the plug-in and from a host that resends the switch
-// selection and the goto on every zap, and what each of them cost.
+// selection and the goto on every zap, and what each of them cost, with a
+// subtotal for each pass the scenario names.
 #pragma once
 
 #include <windows.h>
@@ -16,7 +17,9 @@ namespace hostsim {
 struct ZapCost {
     int blocks = 0;    // requests the driver carried out, refused afterwards or not
     int messages = 0;  // of them, DiSEqC messages on the bus
+    int repeats = 0;   // of those, repeats (framing E1) that the settings asked for
     double busSeconds = 0;
+    double pauseSeconds = 0;  // the plug-in's pauses between two messages
     double turnSeconds = 0;
     double endAngle = 0;  // where the dish is once the zap is over
 };
@@ -30,6 +33,7 @@ struct ZapDelivery {
 struct ZapRecord {
     int line = 0;
     int restartLine = 0;  // the host restarted at this line, just before this zap (0: no)
+    int pass = -1;        // index of its pass (-1: before any)
     std::string label;
     TuneValues tune;
     bool nullRequest = false;
@@ -44,13 +48,21 @@ struct ZapRecord {
     ZapDelivery resendingGets;
 };
 
+// A `pass NAME` line: the zaps after it, up to the next pass, add up apart.
+struct PassRecord {
+    int line = 0;
+    std::string name;
+};
+
 struct MismatchCount {
     int plugin = 0;
     int resending = 0;
 };
 
-MismatchCount CountMismatches(const std::vector<ZapRecord>& zaps);
+// pass: only the zaps of that pass (-2: every zap).
+MismatchCount CountMismatches(const std::vector<ZapRecord>& zaps, int pass = -2);
 
-void WriteZapSummary(Transcript& transcript, const std::vector<ZapRecord>& zaps);
+void WriteZapSummary(Transcript& transcript, const std::vector<ZapRecord>& zaps,
+                     const std::vector<PassRecord>& passes = {});
 
 }  // namespace hostsim

@@ -167,17 +167,34 @@ void DishModel::Switch(BYTE data, DishAnswer& answer) {
     answer.kind = DishAnswer::Kind::Switch;
     // High nibble: which of the four switches the low nibble sets.
     const int mask = data >> 4;
-    committedBits_ = (committedBits_ & ~mask) | (data & mask & 0x0F);
-    committedKnown_ |= mask;
-    // A multiswitch: bits 2-3 pick the LNB, bit 1 its polarisation input,
-    // bit 0 its band input.
+    const int bits = (committedBits_ & ~mask) | (data & mask & 0x0F);
+    const int known = committedKnown_ | mask;
+    const int asked = known << 4 | bits;
+    const bool changes = bits != committedBits_ || known != committedKnown_;
+    const bool missed = missesFirst_ && changes && asked != lastAsked_;
+    lastAsked_ = asked;
+    if (missed) {
+        answer.missed = true;
+        answer.effect =
+            "missed: this switch changes its input only on a second message in a row; " +
+            (committedKnown_ == 0 ? std::string("it has no input set yet")
+                                  : "it stays at " + SwitchInput());
+        return;
+    }
+    committedBits_ = bits;
+    committedKnown_ = known;
+    answer.effect = (CommittedPort() < 0 ? "switch " : "switch selects ") + SwitchInput();
+}
+
+// A multiswitch: bits 2-3 pick the LNB, bit 1 its polarisation input, bit 0
+// its band input.
+std::string DishModel::SwitchInput() const {
     const Reception now = Receives();
-    std::string text =
-        now.port < 0 ? "switch port not yet set" : Format("switch selects port %d", now.port);
+    std::string text = now.port < 0 ? "port not yet set" : Format("port %d", now.port);
     text += now.horizontal < 0 ? ", polarisation not yet set"
                                : (now.horizontal ? ", horizontal" : ", vertical");
     text += now.highBand < 0 ? ", band not yet set" : (now.highBand ? ", high band" : ", low band");
-    answer.effect = text;
+    return text;
 }
 
 void DishModel::Positioner(const BYTE* bytes, size_t length, DishAnswer& answer) {

@@ -1,6 +1,7 @@
 // The equipment on the dish cable behind the simulated driver: a DiSEqC 1.0
 // committed multiswitch, which takes port, polarisation and band from its
-// message, and a DiSEqC 1.2 positioner with stored slots, soft limits and a
+// message (a cheap one misses the first message after each change of input),
+// and a DiSEqC 1.2 positioner with stored slots, soft limits and a
 // set turning speed. It takes the request blocks the driver carried out, puts
 // their DiSEqC messages on a simulated bus and answers what the equipment
 // did, and it tells what the card's input receives. Time is computed, never
@@ -42,6 +43,7 @@ struct DishAnswer {
     double busStart = 0;      // when the block arrived and its message went out
     double busSeconds = 0;    // 0 for driver-only blocks
     std::string effect;       // the equipment's answer, in words
+    bool missed = false;      // a switch message the switch let pass by
     bool turns = false;       // the dish started turning
     double fromAngle = 0;     // when it turns
     double toAngle = 0;       // where it ends up (for a continuous drive: the limit)
@@ -84,6 +86,12 @@ public:
     void SetStepSize(double degreesPerStep);
     // The installer turns the dish by hand: no bus message, no motion record.
     void SetAngle(double angle);
+    // A cheap switch: a committed-switch message that would change its input
+    // works only as the second switch message in a row asking for that input
+    // (framed E0 or E1 alike); one for the input it has passes. Messages to
+    // other devices come between without breaking the row.
+    void SetMissesFirst(bool missesFirst) { missesFirst_ = missesFirst; }
+    bool MissesFirst() const { return missesFirst_; }
 
     // A block the driver carried out, at the current simulated time.
     DishAnswer Accept(const DriverBlock& block);
@@ -124,6 +132,8 @@ public:
 private:
     DishAnswer Diseqc(const BYTE* bytes, size_t length);
     void Switch(BYTE data, DishAnswer& answer);
+    // "port 1, horizontal, high band", "port not yet set, ..."
+    std::string SwitchInput() const;
     void Positioner(const BYTE* bytes, size_t length, DishAnswer& answer);
     void StopAt(double time);
     void TurnTo(double target, DishAnswer& answer);
@@ -144,6 +154,8 @@ private:
 
     int committedBits_ = 0;   // the low nibble of the committed-switch byte
     int committedKnown_ = 0;  // which of its bits a message has set
+    bool missesFirst_ = false;
+    int lastAsked_ = -1;  // the input the last switch message asked for (known << 4 | bits)
     int selector1_ = -1;
     int selector2_ = -1;
     bool hasValue_ = false;

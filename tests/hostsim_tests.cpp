@@ -3,6 +3,7 @@
 // scenarios played against the built plug-in, checked in their transcripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -288,21 +289,33 @@ TEST(ScenarioParser, ReadsStepsWithDefaultsQuotesAndComments) {
     EXPECT_EQ(scenario.steps[4].bytes, (std::vector<BYTE>{0xE0, 0x31, 0x60}));
 }
 
-TEST(ScenarioParser, ReadsDriverSettingsAndTheRestart) {
+TEST(ScenarioParser, ReadsDriverSwitchAndSettingsLinesTheRestartAndPasses) {
     using hostsim::Op;
     const struct {
         const char* text;
         Op op;
-        const char* method;
+        const char* name;  // the driver method, the pass
         HRESULT result;
         bool afterBus;
+        bool missesFirst;
+        bool none;             // settings none
+        const char* settings;  // "KEY=VALUE;" each, in order
     } cases[] = {
-        {"driver fail Get E_FAIL", Op::DriverFail, "Get", E_FAIL, false},
-        {"driver fail Get E_FAIL after-bus", Op::DriverFail, "Get", E_FAIL, true},
-        {"driver fail QuerySupported E_NOTIMPL", Op::DriverFail, "QuerySupported", E_NOTIMPL,
-         false},
-        {"driver ok Get", Op::DriverOk, "Get", S_OK, false},
-        {"restart", Op::Restart, "", S_OK, false},
+        {"driver fail Get E_FAIL", Op::DriverFail, "Get", E_FAIL, false, false, false, ""},
+        {"driver fail Get E_FAIL after-bus", Op::DriverFail, "Get", E_FAIL, true, false, false, ""},
+        {"driver fail QuerySupported E_NOTIMPL", Op::DriverFail, "QuerySupported", E_NOTIMPL, false,
+         false, false, ""},
+        {"driver ok Get", Op::DriverOk, "Get", S_OK, false, false, false, ""},
+        {"restart", Op::Restart, "", S_OK, false, false, false, ""},
+        {"switch misses-first", Op::SwitchModel, "", S_OK, false, true, false, ""},
+        {"switch reliable", Op::SwitchModel, "", S_OK, false, false, false, ""},
+        {"settings none", Op::Settings, "", S_OK, false, false, true, ""},
+        {"settings SwitchRepeats=1 PauseMs=50", Op::Settings, "", S_OK, false, false, false,
+         "SwitchRepeats=1;PauseMs=50;"},
+        // Written as given: odd values show what the plug-in makes of them.
+        {"settings gotorepeats=9 PauseMs= SwitchRepeats=\"1 x\"", Op::Settings, "", S_OK, false,
+         false, false, "gotorepeats=9;PauseMs=;SwitchRepeats=1 x;"},
+        {"pass \"no settings file\"", Op::Pass, "no settings file", S_OK, false, false, false, ""},
     };
     for (const auto& c : cases) {
         hostsim::Scenario scenario;
@@ -311,9 +324,16 @@ TEST(ScenarioParser, ReadsDriverSettingsAndTheRestart) {
         ASSERT_EQ(scenario.steps.size(), 1u) << c.text;
         const hostsim::Step& step = scenario.steps[0];
         EXPECT_EQ(step.op, c.op) << c.text;
-        EXPECT_EQ(step.name, c.method) << c.text;
+        EXPECT_EQ(step.name, c.name) << c.text;
         EXPECT_EQ(step.result, c.result) << c.text;
         EXPECT_EQ(step.afterBus, c.afterBus) << c.text;
+        EXPECT_EQ(step.missesFirst, c.missesFirst) << c.text;
+        EXPECT_EQ(step.nullName, c.none) << c.text;
+        std::string settings;
+        for (const auto& setting : step.settings) {
+            settings += setting.first + "=" + setting.second + ";";
+        }
+        EXPECT_EQ(settings, c.settings) << c.text;
     }
 }
 
@@ -353,6 +373,17 @@ TEST(ScenarioParser, StopsAtAMistakeWithTheLineAndWhatIsWrong) {
         {"driver fail QuerySupported E_FAIL after-bus\n",
          "s.txt:1: 'after-bus' is for Get: QuerySupported carries no block"},
         {"restart now\n", "s.txt:1: unexpected 'now' after 'restart'"},
+        {"switch\n", "s.txt:1: missing value: 'switch' needs misses-first or reliable"},
+        {"switch cheap\n", "s.txt:1: unknown switch 'cheap' (misses-first or reliable)"},
+        {"switch reliable now\n", "s.txt:1: unexpected 'now' after 'switch reliable'"},
+        {"settings\n", "s.txt:1: missing value: 'settings' needs KEY=VALUE settings or 'none'"},
+        {"settings Repeats=1\n",
+         "s.txt:1: unknown setting 'Repeats' (SwitchRepeats, GotoRepeats or PauseMs)"},
+        {"settings PauseMs\n", "s.txt:1: expected KEY=VALUE or 'none', not 'PauseMs'"},
+        {"settings =5\n", "s.txt:1: expected KEY=VALUE or 'none', not '=5'"},
+        {"settings none PauseMs=5\n", "s.txt:1: unexpected 'PauseMs=5' after 'settings none'"},
+        {"pass\n", "s.txt:1: missing value: 'pass' needs a name"},
+        {"pass one two\n", "s.txt:1: unexpected 'two' after 'pass one'"},
     };
     for (const auto& c : cases) {
         hostsim::Scenario scenario;
@@ -397,6 +428,15 @@ std::string StepOf(const std::string& transcript, const std::string& text, int o
     }
     const size_t end = transcript.find("\n[", at);
     return transcript.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+// The text with each run of blanks as one: table rows without their widths.
+std::string Squeezed(const std::string& text) {
+    std::string squeezed;
+    for (const char c : text) {
+        if (c != ' ' || squeezed.empty() || squeezed.back() != ' ') squeezed += c;
+    }
+    return squeezed;
 }
 
 int Count(const std::string& text, const std::string& part) {
@@ -596,9 +636,30 @@ int NumberAfter(const std::string& transcript, const std::string& lead) {
     return at == std::string::npos ? -1 : atoi(transcript.c_str() + at + lead.size());
 }
 
+// The one shipped scenario whose zaps fall short on purpose, in its first
+// pass only: a switch that misses the first message, before the settings
+// have the plug-in repeat it.
+constexpr char kMissesOnPurpose[] = "04-cheap-switch-repeats.txt";
+
+// The mismatches through the plug-in of each pass, as the summary counts them.
+std::vector<int> MismatchesByPass(const std::string& transcript) {
+    std::vector<int> counts;
+    const size_t total = transcript.find("\nMismatches: ");
+    if (total == std::string::npos) return counts;
+    size_t at = transcript.find('\n', total + 1);
+    while (transcript.compare(at, 8, "\n  pass ") == 0) {
+        const size_t end = transcript.find('\n', at + 1);
+        const std::string line = transcript.substr(at, end - at);
+        counts.push_back(atoi(line.c_str() + line.find("): ") + 3));
+        at = end;
+    }
+    return counts;
+}
+
 TEST(ShippedScenario, EveryOneGivesEachChannelWhatItNeedsWithNoMoreMessagesThanAResendingHost) {
     const std::vector<std::string> scenarios = ShippedScenarios();
-    EXPECT_GE(scenarios.size(), 3u);
+    EXPECT_GE(scenarios.size(), 4u);
+    bool playedOnPurpose = false;
     for (const std::string& name : scenarios) {
         SCOPED_TRACE(name);
         support::TestDataFolder data;
@@ -609,17 +670,35 @@ TEST(ShippedScenario, EveryOneGivesEachChannelWhatItNeedsWithNoMoreMessagesThanA
         EXPECT_NE(t.find(kBalanced), std::string::npos);
         const size_t line = t.find("Mismatches: ");
         ASSERT_NE(line, std::string::npos) << t;
-        EXPECT_EQ(t.substr(line, t.find('\n', line) - line),
-                  "Mismatches: 0 through the plug-in, 0 from a resending host.");
-        EXPECT_EQ(Count(t, "MISMATCH"), 0);
-        const int sent = NumberAfter(t, "The plug-in sent ");
-        const int resent = NumberAfter(t, "DiSEqC messages where a resending host sends ");
-        EXPECT_GE(sent, 0);
-        EXPECT_LE(sent, resent);
         const std::string picture = data.Read("run.svg");
         ExpectLegibleLabels(picture);
-        EXPECT_EQ(Count(picture, "(mismatch)"), 0);
+        // Repeats are what the user's settings asked for: the plug-in sends
+        // no more of its own than a resending host.
+        const int sent = NumberAfter(t, "The plug-in sent ");
+        const int repeats = std::max(NumberAfter(t, " DiSEqC messages, "), 0);
+        const int resent = NumberAfter(t, "where a resending host sends ");
+        EXPECT_GE(sent, 0);
+        EXPECT_LE(sent - repeats, resent);
+        if (name != kMissesOnPurpose) {
+            EXPECT_EQ(t.substr(line, t.find('\n', line) - line),
+                      "Mismatches: 0 through the plug-in, 0 from a resending host.");
+            EXPECT_EQ(Count(t, "MISMATCH"), 0);
+            EXPECT_EQ(Count(picture, "(mismatch)"), 0);
+            continue;
+        }
+        // Mismatches through the plug-in, all in the first pass.
+        playedOnPurpose = true;
+        const std::vector<int> passes = MismatchesByPass(t);
+        ASSERT_GE(passes.size(), 2u) << t;
+        EXPECT_GT(passes[0], 0);
+        for (size_t pass = 1; pass < passes.size(); ++pass) EXPECT_EQ(passes[pass], 0) << pass;
+        EXPECT_EQ(NumberAfter(t, "Mismatches: "), passes[0]);
+        EXPECT_EQ(Count(t, "MISMATCH"), passes[0]);
+        const size_t secondPass = t.find("] pass ", t.find("] pass ") + 1);
+        EXPECT_EQ(Count(t.substr(0, secondPass), "MISMATCH"), passes[0]);
+        EXPECT_EQ(Count(picture, "(mismatch)"), passes[0]);
     }
+    EXPECT_TRUE(playedOnPurpose);
 }
 
 // The installer turns the dish by hand between two tunes for the same
@@ -654,26 +733,31 @@ TEST(HostSim, AChannelThatDoesNotGetWhatItNeedsIsFlaggedAndCounted) {
     ExpectLegibleLabels(picture);
 }
 
+// A committed switch and a dish with Astra 19.2E stored at position 1 and
+// Hot Bird 13E at 2, the dish left on Hot Bird.
+constexpr char kTwoStoredSatellites[] =
+    "site 52.37N 4.90E\n"
+    "satellite \"Astra 19.2E\" 19.2E\n"
+    "satellite \"Hot Bird 13E\" 13.0E\n"
+    "defaults switch=3\n"
+    "gotox \"Astra 19.2E\"\n"
+    "store \"Astra 19.2E\"\n"
+    "gotox \"Hot Bird 13E\"\n"
+    "store \"Hot Bird 13E\"\n";
+
 // After a restart the new plug-in object sends the goto for its first
 // channel; a switch selection and a goto that the driver carried out and then
 // refused are sent again on the zap back to the channel before.
 TEST(HostSim, ARestartAndAFailureAfterTheBusLeaveNothingAssumed) {
     support::TestDataFolder data;
     data.Write("assume-nothing.txt",
-               "site 52.37N 4.90E\n"
-               "satellite \"Astra 19.2E\" 19.2E\n"
-               "satellite \"Hot Bird 13E\" 13.0E\n"
-               "defaults switch=3\n"
-               "gotox \"Astra 19.2E\"\n"
-               "store \"Astra 19.2E\"\n"
-               "gotox \"Hot Bird 13E\"\n"
-               "store \"Hot Bird 13E\"\n"
-               "restart\n"
-               "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n"
-               "driver fail Get E_FAIL after-bus\n"
-               "tune 11034000 27500 V index=1 motor=2 label=\"Hot Bird: Rai 1\"\n"
-               "driver ok\n"
-               "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n");
+               std::string(kTwoStoredSatellites) +
+                   "restart\n"
+                   "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n"
+                   "driver fail Get E_FAIL after-bus\n"
+                   "tune 11034000 27500 V index=1 motor=2 label=\"Hot Bird: Rai 1\"\n"
+                   "driver ok\n"
+                   "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n");
     const HostRun run = Play({data.FilePath("assume-nothing.txt")});
     const std::string& t = run.out;
     ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
@@ -720,6 +804,79 @@ TEST(HostSim, ARestartAndAFailureAfterTheBusLeaveNothingAssumed) {
     EXPECT_NE(back.find(": delivered"), std::string::npos) << back;
     EXPECT_NE(t.find("Mismatches: 0 through the plug-in, 0 from a resending host."),
               std::string::npos);
+}
+
+// The settings repeat the plug-in's own switch message and goto of a stored
+// position, with a pause before each repeat and before the goto that follows
+// a switch message; the host's own goto and raw message go out once. The
+// simulated clock charges every pause it sees, and nothing once the file is gone.
+TEST(HostSim, SettingsRepeatThePluginsOwnMessagesAndTheClockChargesEachPause) {
+    support::TestDataFolder data;
+    data.Write("settings.txt",
+               std::string(kTwoStoredSatellites) +
+                   "settings SwitchRepeats=1 GotoRepeats=2 PauseMs=50\n"
+                   "restart\n"
+                   "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n"
+                   "setswitch 3 1\n"
+                   "goto \"Hot Bird 13E\"\n"
+                   "goto slot 1\n"
+                   "raw E0 10 38 F0\n"
+                   "settings none\n"
+                   "restart\n"
+                   "tune 11034000 27500 V index=1 motor=2 label=\"Hot Bird: Rai 1\"\n");
+    const HostRun run = Play({data.FilePath("settings.txt")});
+    const std::string& t = run.out;
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
+    EXPECT_NE(t.find(kBalanced), std::string::npos);
+
+    const std::string pause = "pause 50.0 ms: the plug-in waits before its next message\n";
+    const struct {
+        const char* step;
+        const char* messages;  // the first bytes of each message, in order
+        int pauses;
+    } steps[] = {
+        {"tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"",
+         "E0 10 38 F3|E1 10 38 F3|E0 31 6B 01|E1 31 6B 01|E1 31 6B 01|", 4},
+        {"setswitch 3 1", "E0 10 38 F7|E1 10 38 F7|", 1},
+        {"goto \"Hot Bird 13E\"", "E0 31 6B 02|E1 31 6B 02|E1 31 6B 02|", 2},
+        {"goto slot 1", "E0 31 6B 01|", 0},
+        {"raw E0 10 38 F0", "E0 10 38 F0|", 0},
+        {"tune 11034000 27500 V index=1 motor=2 label=\"Hot Bird: Rai 1\"",
+         "E0 10 38 F4|E0 31 6B 02|", 0},
+    };
+    for (const auto& step : steps) {
+        const std::string text = StepOf(t, step.step);
+        std::string messages;
+        for (size_t at = text.find("DiSEqC, "); at != std::string::npos;
+             at = text.find("DiSEqC, ", at + 1)) {
+            const size_t bytes = text.find(": ", at) + 2;
+            messages += text.substr(bytes, 11) + "|";
+        }
+        EXPECT_EQ(messages, step.messages) << text;
+        EXPECT_EQ(Count(text, pause), step.pauses) << text;
+    }
+    // The first repeat of the tune's goto: its pause follows the goto's 69 ms.
+    const std::string tune = StepOf(t, steps[0].step);
+    const size_t first = tune.find("DiSEqC, 4 bytes: E0 31 6B 01");
+    const size_t repeat = tune.find("DiSEqC, 4 bytes: E1 31 6B 01");
+    ASSERT_NE(first, std::string::npos);
+    ASSERT_NE(repeat, std::string::npos);
+    const double sent = atof(tune.c_str() + tune.rfind("\n", first) + 1);
+    const double repeated = atof(tune.c_str() + tune.rfind("\n", repeat) + 1);
+    EXPECT_NEAR(repeated - sent, 0.069 + 0.050, 1e-6) << tune;
+    // The zap summary counts its messages, repeats and pauses.
+    // The goto's repeats come while the dish turns: it turns no longer.
+    EXPECT_NE(
+        Squeezed(t).find("\n 11 11953000 H Astra: ZDF S_OK 6 5 345.0 200.0 3.8 | 3 2 138.0 3.8\n"),
+        std::string::npos)
+        << t;
+    EXPECT_NE(t.find("The plug-in sent 7 DiSEqC messages, 3 of them repeats that the settings "
+                     "asked for, where a resending host sends 4: 483.0 ms of bus time and 200.0 "
+                     "ms of pauses against 276.0 ms; the dish turned 7.6 s against 7.6 s."),
+              std::string::npos)
+        << t;
+    EXPECT_FALSE(data.Exists("SatTunerPlugin.ini"));
+    EXPECT_NE(t.find("SatTunerPlugin.ini\n(no such file)"), std::string::npos);
 }
 
 TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
@@ -910,6 +1067,100 @@ TEST(ShippedScenario, FourPortSwitchSendsTheCommittedByteOnlyWhenTheSwitchMaySta
               std::string::npos);
     EXPECT_FALSE(data.Exists("MotorPosition.ini"));
     EXPECT_NE(t.find("MotorPosition.ini\n(no such file)"), std::string::npos);
+}
+
+// A switch that misses the first message after each change of input: with
+// no settings every change is missed, with SwitchRepeats=1 the repeat (E1)
+// sets the switch, and PauseMs=50 adds 50 ms of simulated time before each.
+TEST(ShippedScenario, CheapSwitchMissesEveryChangeUntilTheSettingsRepeatTheMessage) {
+    support::TestDataFolder data;
+    const HostRun run = Play({Shipped(kMissesOnPurpose)});
+    const std::string& t = run.out;
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
+    EXPECT_NE(t.find(kBalanced), std::string::npos);
+
+    // The settings file as each pass wrote it, read by the object its restart made.
+    EXPECT_NE(StepOf(t, "settings none").find("SatTunerPlugin.ini: no such file to remove"),
+              std::string::npos);
+    EXPECT_NE(StepOf(t, "settings SwitchRepeats=1")
+                  .find("SatTunerPlugin.ini:\n      [DiSEqC]\n      SwitchRepeats=1\n  a plug-in"),
+              std::string::npos);
+    EXPECT_EQ(data.Read("SatTunerPlugin.ini"), "[DiSEqC]\r\nSwitchRepeats=1\r\nPauseMs=50\r\n");
+    EXPECT_EQ(Count(t, "[restart] CreateBDAPlugin "), 3);
+
+    const char* const zaps[] = {
+        "tune 11494000 22000 H index=0 label=\"19.2E H low\"",
+        "tune 12551000 22000 V index=0 label=\"19.2E V high\"",
+        "tune 10971000 29700 H index=1 label=\"13E H low\"",
+        "tune 10971000 29700 H index=1 label=\"13E H low again\"",
+        "tune 11856000 27500 V index=2 label=\"23.5E V high\"",
+        "tune 11612000 27500 H index=3 label=\"28.2E H low\"",
+        "tune 11494000 22000 H index=0 label=\"19.2E H low back\"",
+    };
+    for (const char* zap : zaps) {
+        SCOPED_TRACE(zap);
+        const bool again = std::string(zap).find("again") != std::string::npos;
+        // Pass 1: one message per change, missed; the same zap again sends none.
+        const std::string bare = StepOf(t, zap, 1);
+        EXPECT_EQ(Count(bare, "E0 10 38"), again ? 0 : 1) << bare;
+        EXPECT_EQ(Count(bare, "E1 10 38"), 0) << bare;
+        EXPECT_NE(bare.find(": MISMATCH, port, polarisation, band wrong"), std::string::npos);
+        // Passes 2 and 3: the message and its repeat; the third pauses before it.
+        for (int pass = 2; pass <= 3; ++pass) {
+            const std::string step = StepOf(t, zap, pass);
+            EXPECT_EQ(Count(step, "E0 10 38"), again ? 0 : 1) << step;
+            EXPECT_EQ(Count(step, "E1 10 38"), again ? 0 : 1) << step;
+            EXPECT_EQ(Count(step, "pause 50.0 ms: the plug-in waits before its next message"),
+                      pass == 3 && !again ? 1 : 0)
+                << step;
+            EXPECT_NE(step.find(": delivered"), std::string::npos) << step;
+        }
+    }
+    // Each pause is charged to the simulated clock: the repeat goes out
+    // 69 ms of bus time and 50 ms after the first message.
+    EXPECT_NE(StepOf(t, zaps[0], 3).find("    1.242 s  DiSEqC, 4 bytes: E0 10 38 F2"),
+              std::string::npos);
+    EXPECT_NE(StepOf(t, zaps[0], 3)
+                  .find("    1.311 s  pause 50.0 ms: the plug-in waits before its next message\n"
+                        "    1.361 s  DiSEqC, 4 bytes: E1 10 38 F2"),
+              std::string::npos);
+    EXPECT_NE(t.find("simulated time 2.370 s"), std::string::npos);
+
+    // The cost of each pass in messages, bus time and pauses, through the
+    // plug-in and from a resending host, and then of all three (the table's
+    // columns: blocks, messages, bus ms, pause ms, turn s | the same without pauses).
+    const std::string table = Squeezed(t.substr(t.find("\nZap summary\n")));
+    const char* const costs[] = {
+        "\n 23 pass: no settings file\n",
+        "\n pass 7 zaps 13 6 414.0 0.0 0.0 | 14 7 483.0 0.0\n",
+        "\n 34 pass: SwitchRepeats=1\n",
+        "\n pass 7 zaps 19 12 828.0 0.0 0.0 | 14 7 483.0 0.0\n",
+        "\n 45 pass: SwitchRepeats=1 PauseMs=50\n",
+        "\n pass 7 zaps 19 12 828.0 300.0 0.0 | 14 7 483.0 0.0\n",
+        "\ntotal 21 zaps 51 30 2070.0 300.0 0.0 | 42 21 1449.0 0.0\n",
+        "\nThe plug-in sent 30 DiSEqC messages, 12 of them repeats that the settings asked for, "
+        "where a resending host sends 21: 2070.0 ms of bus time and 300.0 ms of pauses against "
+        "1449.0 ms",
+    };
+    size_t at = 0;
+    for (const char* cost : costs) {
+        const size_t found = table.find(cost, at);
+        EXPECT_NE(found, std::string::npos) << cost << table;
+        if (found != std::string::npos) at = found;
+    }
+    // The mismatches: every zap of the first pass through the plug-in; a
+    // resending host sends each message once, so in every pass it gets only
+    // the zaps whose input the zap before asked for too.
+    const size_t mismatches = t.find("Mismatches: ");
+    EXPECT_EQ(t.substr(mismatches, t.find("\n*", mismatches) - mismatches),
+              "Mismatches: 7 through the plug-in, 16 from a resending host.\n"
+              "  pass no settings file (line 23): 7 through the plug-in, 6 from a resending host\n"
+              "  pass SwitchRepeats=1 (line 34): 0 through the plug-in, 5 from a resending host\n"
+              "  pass SwitchRepeats=1 PauseMs=50 (line 45): 0 through the plug-in, 5 from a "
+              "resending host");
+    EXPECT_NE(
+        table.find("\n 29 10971000 H 13E H low again port 1 H low * port - - - port 1 H low\n"),
+        std::string::npos);
 }
 
 TEST(ShippedScenario, FaultyEquipmentComesBackAsResultsAndLosesNothing) {

@@ -1,5 +1,6 @@
 // The stand-ins the other suites lean on: the simulated driver refuses what
-// the card's driver refuses, and the decoder names what went over the bus.
+// the card's driver refuses, the cheap switch misses what such switches
+// miss, and the decoder names what went over the bus.
 #include <gtest/gtest.h>
 #include <vfwmsgs.h>
 
@@ -8,6 +9,7 @@
 
 #include "BlockImage.h"
 #include "DiseqcDecoder.h"
+#include "DishModel.h"
 #include "SimTuner.h"
 
 namespace {
@@ -103,6 +105,58 @@ TEST(SimDriver, FailureAfterBusDoesTheWorkThenAnswersTheFailure) {
     for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].carriedOut, carriedOut[i]) << i;
     EXPECT_EQ(driver.SentBlocks().size(), 1u);  // only the last one succeeded
     EXPECT_EQ(driver.RefCount(), 0);
+}
+
+// A cheap switch takes a new input only from the second switch message in a
+// row that asks for it, framed E0 or E1 alike; a message for the input it has
+// passes, and a message to the positioner between does not break the row.
+TEST(DishModel, CheapSwitchTakesANewInputOnlyFromTheSecondMessageInARow) {
+    sim::DishModel dish;
+    dish.SetMissesFirst(true);
+    const struct {
+        std::vector<BYTE> message;
+        bool missed;
+        int port;
+        int horizontal;
+        int highBand;
+    } steps[] = {
+        {{0xE0, 0x10, 0x38, 0xF2}, true, -1, -1, -1},  // after power-up: missed
+        {{0xE1, 0x10, 0x38, 0xF2}, false, 0, 1, 0},    // the repeat sets port 0 H low
+        {{0xE0, 0x10, 0x38, 0xF2}, false, 0, 1, 0},    // the input it has
+        {{0xE0, 0x10, 0x38, 0xF6}, true, 0, 1, 0},     // port 1, once
+        {{0xE0, 0x31, 0x60}, false, 0, 1, 0},          // a halt for the positioner
+        {{0xE0, 0x10, 0x38, 0xF6}, false, 1, 1, 0},    // port 1, twice in a row
+        {{0xE0, 0x10, 0x38, 0xF9}, true, 1, 1, 0},     // port 2, once
+        {{0xE0, 0x10, 0x38, 0xFE}, true, 1, 1, 0},     // port 3, once
+        {{0xE1, 0x10, 0x38, 0xF9}, true, 1, 1, 0},     // port 2 again, not in a row
+        {{0xE0, 0x10, 0x38, 0x11}, true, 1, 1, 0},     // only the band bit: a new input
+        {{0xE1, 0x10, 0x38, 0x11}, false, 1, 1, 1},
+        {{0xE0, 0x10, 0x38, 0xF7}, false, 1, 1, 1},  // all bits, as it stands
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        const auto& step = steps[i];
+        const sim::DishAnswer answer =
+            dish.Accept(sim::DriverBlock::Decode(sim::DiseqcImage(step.message)));
+        EXPECT_EQ(answer.missed, step.missed) << i << ": " << answer.effect;
+        const sim::Reception card = dish.Receives();
+        EXPECT_EQ(card.port, step.port) << i;
+        EXPECT_EQ(card.horizontal, step.horizontal) << i;
+        EXPECT_EQ(card.highBand, step.highBand) << i;
+    }
+    // A missed message took its time on the bus all the same.
+    EXPECT_EQ(dish.Messages().size(), sizeof steps / sizeof steps[0]);
+    const sim::DishAnswer missed =
+        dish.Accept(sim::DriverBlock::Decode(sim::DiseqcImage({0xE0, 0x10, 0x38, 0xF0})));
+    EXPECT_NEAR(missed.busSeconds, 0.069, 1e-9);
+    EXPECT_EQ(missed.effect,
+              "missed: this switch changes its input only on a second message in a row; it "
+              "stays at port 1, horizontal, high band");
+
+    // A reliable switch takes every message at once.
+    dish.SetMissesFirst(false);
+    EXPECT_EQ(
+        dish.Accept(sim::DriverBlock::Decode(sim::DiseqcImage({0xE0, 0x10, 0x38, 0xFC}))).effect,
+        "switch selects port 3, vertical, low band");
 }
 
 std::vector<std::string> misuses;
