@@ -162,6 +162,9 @@ SATTUNER_LAYOUT_CHECK(value, offsetof(TunerExtBlock, value) == 184);
  * Interfaces
  * ------------------------------------------------------------------------ */
 
+/* The guards carry the names of the platform's generated headers, which a
+ * host defines to keep a declaration of its own.
+ * NOLINTBEGIN(bugprone-reserved-identifier) */
 #ifndef __ITuneProperty_FWD_DEFINED__
 #define __ITuneProperty_FWD_DEFINED__
 typedef interface ITuneProperty ITuneProperty;
@@ -429,6 +432,7 @@ interface IDiseqcControl {
 #endif /* __IDiseqcControl_INTERFACE_DEFINED__ */
 
 /* clang-format on */
+/* NOLINTEND(bugprone-reserved-identifier) */
 
 /* ------------------------------------------------------------------------
  * Module exports (stdcall, undecorated: CreateBDAPlugin @1, GetPluginIDList @2),
