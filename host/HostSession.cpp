@@ -183,8 +183,10 @@ void HostSession::OnBlock(void* context, const sim::DriverBlock& block) {
     session->pending_.push_back(session->dish_.Accept(block));
 }
 
-bool HostSession::Start() {
-    transcript_.Step(0, "LoadLibrary " + options_.pluginPath);
+bool HostSession::Start() { return Open("start"); }
+
+bool HostSession::Open(const std::string& stage) {
+    transcript_.Stage(stage, "LoadLibrary " + options_.pluginPath);
     library_ = std::make_unique<sim::PluginLibrary>(options_.pluginPath);
     const DWORD loadError = GetLastError();
     if (!library_->Loaded()) {
@@ -196,11 +198,11 @@ bool HostSession::Start() {
 
     GUID ids[4] = {};
     const ULONG count = library_->IdList()(ids, 4);
-    transcript_.Step(0, "GetPluginIDList");
+    transcript_.Stage(stage, "GetPluginIDList");
     transcript_.Note(Format("-> %lu class id%s, the first %s", static_cast<unsigned long>(count),
                             count == 1 ? "" : "s", GuidText(ids[0]).c_str()));
 
-    transcript_.Step(0, "CreateBDAPlugin " + GuidText(ids[0]));
+    transcript_.Stage(stage, "CreateBDAPlugin " + GuidText(ids[0]));
     const HRESULT created = library_->Create()(&ids[0], plugin_.GetAddressOf());
     transcript_.Call("CreateBDAPlugin", created);
     if (FAILED(created) || !plugin_) return false;
@@ -213,12 +215,84 @@ bool HostSession::Start() {
     Step naming;
     naming.op = Op::Name;
     naming.name = Narrow(kHostName);
-    transcript_.Step(0, "name the plug-in");
+    transcript_.Stage(stage, "name the plug-in");
     Play(naming);
-    transcript_.Step(0, "register the plug-in");
+    transcript_.Stage(stage, "register the plug-in");
     transcript_.Call("RegisterPlugin", plugin_->RegisterPlugin(), "(writes Plugins\\plugins.ini)");
-    transcript_.Step(0, "attach Wine's filter graph with the simulated tuner");
+    transcript_.Stage(stage, "attach Wine's filter graph with the simulated tuner");
     return Attach(GraphKind::WithTuner);
+}
+
+bool HostSession::Close(const std::string& what) {
+    bool released = true;
+    if (plugin_) {
+        transcript_.Call("ReleaseFilterGraph", plugin_->ReleaseFilterGraph());
+        diseqc_.Reset();
+        const ULONG left = plugin_.Detach()->Release();
+        transcript_.Note(Format("Release -> %lu", static_cast<unsigned long>(left)));
+        released = left == 0;
+        if (!released) imbalances_.push_back(what);
+    }
+    graphs_.clear();
+    return released;
+}
+
+// The host closes and starts again, unloading the DLL in between as a new
+// process would. The dish, the switch and the files are not the host's:
+// they stay as they are.
+bool HostSession::Restart(int line) {
+    transcript_.Note(
+        "the host closes and starts again; the dish, the switch and the files stay as they are");
+    if (Close(Format("line %d: the plug-in object before the restart", line))) {
+        library_.reset();
+        transcript_.Note("FreeLibrary");
+    } else {
+        heldLibraries_.push_back(std::move(library_));
+        transcript_.Note("the DLL stays loaded: the plug-in object still lives");
+    }
+    restartLine_ = line;
+    return Open("restart");
+}
+
+void HostSession::SetUpDriver(sim::SimDriver& driver) const {
+    for (const char* method : {"Get", "QuerySupported"}) {
+        const auto failure = driverFailures_.find(method);
+        if (failure == driverFailures_.end()) {
+            driver.ClearResult(method);
+        } else {
+            driver.SetResult(method, failure->second);
+        }
+    }
+    driver.SetFailureAfterBus(failureAfterBus_);
+}
+
+void HostSession::SetDriverFailure(const Step& step) {
+    const bool fail = step.op == Op::DriverFail;
+    for (const char* method : {"Get", "QuerySupported"}) {
+        if (!step.name.empty() && step.name != method) continue;
+        if (fail && !step.afterBus) {
+            driverFailures_[method] = step.result;
+        } else {
+            driverFailures_.erase(method);
+        }
+    }
+    if (step.name.empty() || step.name == "Get") {
+        failureAfterBus_ = fail && step.afterBus ? step.result : S_OK;
+    }
+    for (const auto& tuner : tuners_) SetUpDriver(tuner->filter.Driver());
+    if (!fail) {
+        transcript_.Note("the driver answers " +
+                         (step.name.empty() ? std::string("every call") : step.name) +
+                         " normally again");
+    } else if (step.afterBus) {
+        transcript_.Note(
+            "the driver now carries out every request, its message goes on the bus, "
+            "and then answers Get with " +
+            ResultName(step.result) + ": a bus error after the bytes went out");
+    } else {
+        transcript_.Note("the driver now answers " + step.name + " with " +
+                         ResultName(step.result));
+    }
 }
 
 bool HostSession::Attach(GraphKind kind) {
@@ -235,9 +309,7 @@ bool HostSession::Attach(GraphKind kind) {
         tuners_.push_back(std::make_unique<Tuner>(kind == GraphKind::WithTuner));
         sim::SimTunerFilter& filter = tuners_.back()->filter;
         filter.Driver().SetListener(&HostSession::OnBlock, this);
-        for (const auto& failure : driverFailures_) {
-            filter.Driver().SetResult(failure.first, failure.second);
-        }
+        SetUpDriver(filter.Driver());
         const HRESULT added = graph->AddFilter(&filter, contract::kTunerFilterName);
         transcript_.Call(
             std::string("IFilterGraph::AddFilter \"") + contract::kTunerFilterNameAnsi + "\"",
@@ -273,9 +345,9 @@ HostSession::DriverCount HostSession::ReportDriver(std::vector<BlockReport>* rep
             BlockReport report;
             report.bytes = call.block;
             report.result = call.result;
-            report.accepted = SUCCEEDED(call.result) && answer < pending_.size();
-            if (report.accepted) {
-                ++count.accepted;
+            report.carriedOut = call.carriedOut && answer < pending_.size();
+            if (report.carriedOut) {
+                ++count.carriedOut;
                 report.answer = pending_[answer++];
                 report.time = report.answer.busStart;
                 report.where = Where(report.answer);
@@ -284,8 +356,8 @@ HostSession::DriverCount HostSession::ReportDriver(std::vector<BlockReport>* rep
                 }
             } else {
                 report.time = dish_.Now();
-                ++count.refused;
             }
+            if (FAILED(call.result)) ++count.refused;
             transcript_.Block(report);
             if (reports) reports->push_back(report);
         }
@@ -347,7 +419,7 @@ std::string HostSession::CardSummary() const {
     return text;
 }
 
-void HostSession::Play(const Step& step) {
+bool HostSession::Play(const Step& step) {
     if (step.line > 0) transcript_.Step(step.line, step.text);
     switch (step.op) {
         case Op::Site:
@@ -391,25 +463,9 @@ void HostSession::Play(const Step& step) {
                                     step.name.c_str()));
             break;
         case Op::DriverFail:
-        case Op::DriverOk: {
-            const bool fail = step.op == Op::DriverFail;
-            for (const char* method : {"Get", "QuerySupported"}) {
-                if (!step.name.empty() && step.name != method) continue;
-                const HRESULT result = fail ? step.result : S_OK;
-                if (fail) {
-                    driverFailures_[method] = result;
-                } else {
-                    driverFailures_.erase(method);
-                }
-                for (const auto& tuner : tuners_) tuner->filter.Driver().SetResult(method, result);
-            }
-            transcript_.Note(
-                fail ? "the driver now answers " + step.name + " with " + ResultName(step.result)
-                     : "the driver answers " +
-                           (step.name.empty() ? std::string("every call") : step.name) +
-                           " normally again");
+        case Op::DriverOk:
+            SetDriverFailure(step);
             break;
-        }
         case Op::Wait:
             dish_.Advance(step.number);
             resending_.Advance(step.number);
@@ -439,9 +495,12 @@ void HostSession::Play(const Step& step) {
             transcript_.Call("ReleaseFilterGraph", plugin_->ReleaseFilterGraph(),
                              "(the plug-in drops the tuner link and the graph)");
             break;
+        case Op::Restart:
+            if (!Restart(step.line)) return false;
+            break;
         case Op::Tune:
             Tune(step);
-            return;  // settles and reports on its own
+            return true;  // settles and reports on its own
         case Op::SetSwitch:
             transcript_.Call(Format("SetSwitch(%lu, %lu)", static_cast<unsigned long>(step.value1),
                                     static_cast<unsigned long>(step.value2)),
@@ -501,7 +560,8 @@ void HostSession::Play(const Step& step) {
     }
     const DriverCount count = ReportDriver();
     SettleDishes();
-    if (count.accepted > 0) transcript_.Note(CardSummary());
+    if (count.carriedOut > 0) transcript_.Note(CardSummary());
+    return true;
 }
 
 void HostSession::Positioner(ULONG command, BYTE first, BYTE second) {
@@ -557,6 +617,8 @@ void HostSession::List() {
 void HostSession::Tune(const Step& step) {
     ZapRecord zap;
     zap.line = step.line;
+    zap.restartLine = restartLine_;
+    restartLine_ = 0;
     zap.label = step.name;
     zap.tune = step.tune;
     zap.nullRequest = step.nullName;
@@ -594,7 +656,7 @@ void HostSession::Tune(const Step& step) {
     }
     const DriverCount count = ReportDriver(&reports, false);
     for (const BlockReport& report : reports) {
-        if (report.accepted) Count(zap.plugin, report.answer);
+        if (report.carriedOut) Count(zap.plugin, report.answer);
     }
     PlayResending(step, reports, zap.resending);
     SettleDishes();
@@ -639,7 +701,7 @@ void HostSession::PlayResending(const Step& step, const std::vector<BlockReport>
                                 ZapCost& cost) {
     bool reachedDriver = false;
     for (const BlockReport& report : reports) {
-        if (report.accepted && report.answer.kind == sim::DishAnswer::Kind::Value) {
+        if (report.carriedOut && report.answer.kind == sim::DishAnswer::Kind::Value) {
             reachedDriver = true;
         }
     }
@@ -651,7 +713,7 @@ void HostSession::PlayResending(const Step& step, const std::vector<BlockReport>
         if (step.tune.motorPosition > 0) blocks.push_back(GotoBlock(step.tune.motorPosition));
     } else {
         for (const BlockReport& report : reports) {
-            if (!report.accepted) continue;
+            if (!report.carriedOut) continue;
             blocks.push_back(sim::DriverBlock::Decode(report.bytes));
         }
     }
@@ -666,15 +728,8 @@ void HostSession::PrintFile(const std::string& title, const std::string& relativ
 }
 
 bool HostSession::Finish() {
-    transcript_.Step(0, "the host closes");
-    if (plugin_) {
-        transcript_.Call("ReleaseFilterGraph", plugin_->ReleaseFilterGraph());
-        diseqc_.Reset();
-        const ULONG left = plugin_.Detach()->Release();
-        transcript_.Note(Format("Release -> %lu", static_cast<unsigned long>(left)));
-        if (left != 0) imbalances_.push_back("the plug-in object");
-    }
-    graphs_.clear();
+    transcript_.Stage("end", "the host closes");
+    Close("the plug-in object");
     for (const auto& tuner : tuners_) {
         const sim::SimTunerFilter& filter = tuner->filter;
         if (filter.RefCount() != 0 || filter.OutstandingReferences() != 0) {

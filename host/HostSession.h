@@ -39,7 +39,8 @@ public:
     // Loads and creates the plug-in, names and registers it, attaches the
     // graph. False when there is no plug-in to play against.
     bool Start();
-    void Play(const Step& step);
+    // False when a restart left no plug-in to play against.
+    bool Play(const Step& step);
     // Lets go of the plug-in and the graphs, then prints the zap summary and
     // the files. False when a simulated object was left with references.
     bool Finish();
@@ -51,9 +52,10 @@ private:
     struct Tuner;
     class Request;
 
-    // Requests the drivers took and turned away.
+    // Requests the drivers carried out, and those they answered with failure
+    // (after carrying them out, or instead).
     struct DriverCount {
-        int accepted = 0;
+        int carriedOut = 0;
         int refused = 0;
     };
 
@@ -62,6 +64,15 @@ private:
     DriverCount ReportDriver(std::vector<BlockReport>* reports = nullptr, bool mirror = true);
     static void OnBlock(void* context, const sim::DriverBlock& block);
 
+    // The host's start-up, under the stage heading "start" or "restart".
+    bool Open(const std::string& stage);
+    // The host lets go of the plug-in and its graphs; false when the object
+    // outlives it (what: how the imbalance is named).
+    bool Close(const std::string& what);
+    bool Restart(int line);
+    void SetDriverFailure(const Step& step);
+    // The drivers' failures as the scenario set them, on one driver.
+    void SetUpDriver(sim::SimDriver& driver) const;
     bool Attach(GraphKind kind);
     void Tune(const Step& step);
     void PlayResending(const Step& step, const std::vector<BlockReport>& reports, ZapCost& cost);
@@ -82,6 +93,8 @@ private:
     SessionOptions options_;
     Transcript& transcript_;
     std::unique_ptr<sim::PluginLibrary> library_;
+    // DLLs that stay loaded under an object that outlived its host.
+    std::vector<std::unique_ptr<sim::PluginLibrary>> heldLibraries_;
     Microsoft::WRL::ComPtr<IBDAPlugin> plugin_;
     Microsoft::WRL::ComPtr<IDiseqcControl> diseqc_;
 
@@ -89,15 +102,17 @@ private:
     std::vector<std::unique_ptr<Tuner>> tuners_;
     std::vector<Microsoft::WRL::ComPtr<IFilterGraph>> graphs_;
     std::map<std::string, HRESULT> driverFailures_;
+    HRESULT failureAfterBus_ = S_OK;  // Get's failure once its block was carried out
 
     sim::DishModel dish_;
     sim::DishModel resending_;  // the same dish, driven by a host that resends everything
-    std::vector<sim::DishAnswer> pending_;  // answers of accepted blocks not yet reported
+    std::vector<sim::DishAnswer> pending_;  // answers of blocks carried out, not yet reported
     bool hasSite_ = false;
     Site site_;
     std::map<std::string, double> satellites_;
     std::map<int, std::string> lnbs_;
     std::vector<ZapRecord> zaps_;
+    int restartLine_ = 0;  // the restart the next zap follows (0: none)
     std::vector<ZapMark> marks_;
     std::vector<std::string> imbalances_;
 };

@@ -156,7 +156,14 @@ int RunHostSim(const std::vector<std::string>& arguments, std::ostream& out, std
         err << "hostsim: no plug-in to play against (" << session.pluginPath << ")\n";
         return kExitNoPlugin;
     }
-    for (const Step& step : scenario.steps) host.Play(step);
+    for (const Step& step : scenario.steps) {
+        if (!host.Play(step)) {
+            host.Finish();
+            err << "hostsim: no plug-in to play against after the restart at line " << step.line
+                << " (" << session.pluginPath << ")\n";
+            return kExitNoPlugin;
+        }
+    }
     return host.Finish() ? kExitOk : kExitReferencesLeft;
 }
 

@@ -254,7 +254,18 @@ private:
                     throw ParseFailure{"bad result " + Quote(result) +
                                        " (a failure code by name or in hex)"};
                 }
-                NoMore(4);
+                if (words_.size() > 4) {
+                    if (words_[4] != "after-bus") {
+                        throw ParseFailure{"unexpected " + Quote(words_[4]) + " after " +
+                                           Quote(Lead(4)) + " (only 'after-bus' may follow)"};
+                    }
+                    if (step.name != "Get") {
+                        throw ParseFailure{
+                            "'after-bus' is for Get: QuerySupported carries no block"};
+                    }
+                    step.afterBus = true;
+                }
+                NoMore(5);
             } else if (what == "ok") {
                 step.op = Op::DriverOk;
                 if (words_.size() > 2) step.name = Method(words_[2]);
@@ -289,6 +300,9 @@ private:
             NoMore(2);
         } else if (first == "detach") {
             step.op = Op::Detach;
+            NoMore(1);
+        } else if (first == "restart") {
+            step.op = Op::Restart;
             NoMore(1);
         } else if (first == "tune") {
             Tune(step);

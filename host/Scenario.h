@@ -8,10 +8,16 @@
 //   satellite NAME LONGITUDE        names a satellite for gotox and the answers
 //   lnb PORT NAME                   what hangs on a switch port (0..3)
 //   defaults KEY=VALUE...           tune values that later tunes need not repeat
-//   driver fail Get|QuerySupported RESULT  /  driver ok [METHOD]
+//   driver fail Get|QuerySupported RESULT  the driver answers RESULT, doing nothing
+//   driver fail Get RESULT after-bus       it carries the block out (its message goes
+//                                          on the bus), then answers RESULT
+//   driver ok [METHOD]              the driver answers normally again
 //   wait SECONDS                    simulated time passes
 // Host calls:
 //   name TEXT | register | attach [tuner|notuner|nodriver] | detach
+//   restart                         the host closes and starts again: a new plug-in
+//                                   object, named, registered and attached as at
+//                                   start-up; the dish, the switch and the files stay
 //   tune FREQUENCY SYMBOLRATE H|V|L|R|N [low= high= switch= index= motor=
 //        label= locator=dvbs|plain|none properties=yes|none without=NAME]
 //   tune <null>
@@ -46,6 +52,7 @@ enum class Op {
     Register,
     Attach,
     Detach,
+    Restart,
     Tune,
     SetSwitch,
     Raw,
@@ -89,6 +96,7 @@ struct Step {
     LONG value3 = 0;     // second parameter
     std::vector<BYTE> bytes;
     HRESULT result = S_OK;
+    bool afterBus = false;  // driver fail: the driver does the work before it fails
 
     GraphKind graph = GraphKind::WithTuner;
     TuneValues tune;

@@ -30,12 +30,11 @@ void Transcript::Section(const std::string& text) {
 }
 
 void Transcript::Step(int line, const std::string& text) {
-    out_ << "\n";
-    if (line > 0) {
-        out_ << "[line " << line << "] " << text << "\n";
-    } else {
-        out_ << "[start] " << text << "\n";
-    }
+    out_ << "\n[line " << line << "] " << text << "\n";
+}
+
+void Transcript::Stage(const std::string& stage, const std::string& text) {
+    out_ << "\n[" << stage << "] " << text << "\n";
 }
 
 void Transcript::Call(const std::string& call, HRESULT result, const std::string& detail) {
@@ -54,7 +53,7 @@ void Transcript::Unsupported(double time, HRESULT result) {
 void Transcript::Block(const BlockReport& block) {
     out_ << kBlockIndent << FormatSeconds(block.time) << "  "
          << sim::DescribeBlockBytes(block.bytes) << "\n";
-    if (!block.accepted) {
+    if (!block.carriedOut) {
         out_ << kAnswerIndent << "refused: driver Get -> " << ResultName(block.result)
              << "; nothing reaches the dish cable\n";
         return;
@@ -69,6 +68,10 @@ void Transcript::Block(const BlockReport& block) {
     out_ << " -> " << answer.effect;
     if (!block.where.empty()) out_ << " (" << block.where << ")";
     out_ << "\n";
+    if (FAILED(block.result)) {
+        out_ << kAnswerIndent << "then refused: driver Get -> " << ResultName(block.result)
+             << " after carrying the block out\n";
+    }
 }
 
 void Transcript::File(const std::string& title, const std::string& path, bool exists,

@@ -16,10 +16,10 @@ namespace hostsim {
 // One block as the driver saw it during a step.
 struct BlockReport {
     double time = 0;          // simulated time when it reached the driver
-    bool accepted = false;    // Get succeeded and the dish got it
+    bool carriedOut = false;  // the dish got it, whatever the driver answered
     HRESULT result = S_OK;    // the driver's answer to Get
     std::vector<BYTE> bytes;  // the 188 bytes
-    sim::DishAnswer answer;   // accepted blocks only
+    sim::DishAnswer answer;   // blocks carried out only
     std::string where;        // what the answer points at, e.g. "on Astra 19.2E"
 };
 
@@ -29,8 +29,10 @@ public:
 
     void Title(const std::string& text);
     void Section(const std::string& text);
-    // A scenario line, or a start-up step when line is 0.
+    // A scenario line.
     void Step(int line, const std::string& text);
+    // A step of the host's own: stage "start", "restart" or "end".
+    void Stage(const std::string& stage, const std::string& text);
     void Call(const std::string& call, HRESULT result, const std::string& detail = "");
     void Note(const std::string& text);
     // A request the driver turned away before any block was offered.

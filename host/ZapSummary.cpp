@@ -29,6 +29,14 @@ void Add(ZapCost& total, const ZapCost& cost) {
     total.turnSeconds += cost.turnSeconds;
 }
 
+// The row that shows where the host restarted, before the zap that follows.
+void WriteRestart(std::ostream& out, const ZapRecord& zap) {
+    if (zap.restartLine > 0) {
+        out << Format("%5d  (the host restarts: a new plug-in object from here on)\n",
+                      zap.restartLine);
+    }
+}
+
 // '*' in front of a delivery that falls short of the needs.
 char Flag(const ZapDelivery& delivery) { return delivery.shortfall.empty() ? ' ' : '*'; }
 
@@ -41,6 +49,7 @@ void WriteCosts(std::ostream& out, const std::vector<ZapRecord>& zaps) {
     ZapCost plugin;
     ZapCost resending;
     for (const ZapRecord& zap : zaps) {
+        WriteRestart(out, zap);
         out << Format("%5d  %-29.29s %-22.22s %s | %s\n", zap.line, Channel(zap).c_str(),
                       ResultName(zap.result).c_str(), Columns(zap.plugin).c_str(),
                       Columns(zap.resending).c_str());
@@ -62,6 +71,7 @@ void WriteDeliveries(std::ostream& out, const std::vector<ZapRecord>& zaps) {
     out << Format("%5s  %-29s %-30s %-32s %s\n", "line", "channel", "needs",
                   "  through the plug-in", "  from a resending host");
     for (const ZapRecord& zap : zaps) {
+        WriteRestart(out, zap);
         if (!zap.checked) {
             out << Format("%5d  %-29.29s not checked: %s\n", zap.line, Channel(zap).c_str(),
                           zap.uncheckedWhy.c_str());

@@ -14,7 +14,7 @@
 namespace hostsim {
 
 struct ZapCost {
-    int blocks = 0;    // requests the driver accepted
+    int blocks = 0;    // requests the driver carried out, refused afterwards or not
     int messages = 0;  // of them, DiSEqC messages on the bus
     double busSeconds = 0;
     double turnSeconds = 0;
@@ -29,6 +29,7 @@ struct ZapDelivery {
 
 struct ZapRecord {
     int line = 0;
+    int restartLine = 0;  // the host restarted at this line, just before this zap (0: no)
     std::string label;
     TuneValues tune;
     bool nullRequest = false;

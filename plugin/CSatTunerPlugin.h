@@ -11,6 +11,7 @@
 
 #include "BdaPluginBase.h"
 #include "DiseqcControlBase.h"
+#include "EquipmentMemory.h"
 #include "SatTunerPlugin.h"
 
 namespace sattuner {
@@ -68,26 +69,14 @@ private:
     // (the link's failure, or its success when it gave no driver).
     std::optional<HRESULT> LinkOrAnswer();
     // Asks the driver whether the set is there, then hands it the block.
-    HRESULT SendBlock(TunerExtBlock& block);
-    // SetSwitch with the polarisation and band that set the committed-switch bits.
-    HRESULT SelectSwitch(ULONG switchType, ULONG value, LONG polarisation, bool highBand);
+    DriverOutcome SendBlock(TunerExtBlock& block);
+    // The switch selection, with the polarisation and band that set the
+    // committed-switch bits.
+    DriverOutcome SelectSwitch(ULONG switchType, ULONG value, LONG polarisation, bool highBand);
     // The bus path of every DiSEqC message, the host's own and the positioner's.
-    HRESULT SendMessageBytes(const BYTE* bytes, ULONG length);
-    // What a positioner command that went out did to the dish.
-    void NoteDishCommand(ULONG command, BYTE position);
+    DriverOutcome SendMessageBytes(const BYTE* bytes, ULONG length);
 
-    // Where the dish stands as far as the plug-in knows.
-    enum class DishState { NotSeen, AtPosition, Unknown };
-
-    LONG lastSwitchType = 0;
-    LONG lastLnbIndex = 0;
-    LONG lastMotorPosition = 0;  // the stored position number while the dish is at one
-    LONG lastFrequency = -1;
-    LONG lastSymbolRate = -1;
-    LONG lastPolarisation = -1;
-    bool lastHighBand = false;  // band of the last accepted switch selection
-    bool switchInPlace = true;  // false once the host turned the switch itself
-    DishState dishState = DishState::NotSeen;
+    EquipmentMemory equipment;  // what the switch selects and where the dish stands
     Microsoft::WRL::ComPtr<IKsPropertySet> tunerProperties;
     Microsoft::WRL::ComPtr<IFilterGraph> filterGraph;
 };

@@ -1,6 +1,6 @@
 // DiSEqC 1.2 positioner commands: each becomes one message to the polar or
 // azimuth positioner and goes out on the bus path of raw messages. Every
-// command that went out tells the dish memory where the dish now stands.
+// command tells the equipment memory what became of it.
 #include "CSatTunerPlugin.h"
 #include "ComResult.h"
 
@@ -56,27 +56,10 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::PositionerCommand(ULONG command, BYTE
         }
         // Not the host's SendDiseqcMessage: that one forgets the switch, and
         // a positioner message leaves the switch alone.
-        const HRESULT hr = SendMessageBytes(message, length);
-        if (SUCCEEDED(hr)) NoteDishCommand(command, param1);
-        return hr;
+        const DriverOutcome outcome = SendMessageBytes(message, length);
+        equipment.AfterPositionerCommand(command, param1, outcome);
+        return outcome.result;
     });
-}
-
-void CSatTunerPlugin::NoteDishCommand(ULONG command, BYTE position) {
-    switch (command) {
-        case POSITIONER_STORE:  // the dish stands where that number now points
-        case POSITIONER_GOTO:
-            dishState = DishState::AtPosition;
-            lastMotorPosition = position;
-            break;
-        case POSITIONER_LIMITS_OFF:  // limits: the dish does not move
-        case POSITIONER_EAST_LIMIT:
-        case POSITIONER_COMMAND_76:
-            break;
-        default:  // reset, drives, halt, an angle: no stored number names the place
-            dishState = DishState::Unknown;
-            break;
-    }
 }
 
 // Touches no state of the object, so it takes no lock.

@@ -1,7 +1,7 @@
 // The equipment on the dish cable behind the simulated driver: a DiSEqC 1.0
 // committed multiswitch, which takes port, polarisation and band from its
 // message, and a DiSEqC 1.2 positioner with stored slots, soft limits and a
-// set turning speed. It takes the request blocks the driver accepted, puts
+// set turning speed. It takes the request blocks the driver carried out, puts
 // their DiSEqC messages on a simulated bus and answers what the equipment
 // did, and it tells what the card's input receives. Time is computed, never
 // waited for.
@@ -85,7 +85,7 @@ public:
     // The installer turns the dish by hand: no bus message, no motion record.
     void SetAngle(double angle);
 
-    // A block the driver accepted, at the current simulated time.
+    // A block the driver carried out, at the current simulated time.
     DishAnswer Accept(const DriverBlock& block);
 
     // Simulated time passes (the host waits).

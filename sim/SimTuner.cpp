@@ -93,19 +93,22 @@ HRESULT STDMETHODCALLTYPE SimDriver::Get(REFGUID set, DWORD id, LPVOID instance,
 
     HRESULT result = injection.Fails() ? injection.result
                                        : CheckGet(set, id, instance, instanceSize, data, dataSize);
-    if (SUCCEEDED(result) && returned) *returned = dataSize;
-    result = injection.Answer(result);
-    call.result = result;
+    call.carriedOut = SUCCEEDED(result);
 
     void (*listener)(void*, const DriverBlock&) = nullptr;
     void* context = nullptr;
     {
         std::lock_guard<std::mutex> guard(callsLock_);
+        if (call.carriedOut) {
+            result = FAILED(failureAfterBus_) ? failureAfterBus_ : injection.Answer(result);
+        }
+        call.result = result;
         calls_.push_back(call);
         listener = listener_;
         context = listenerContext_;
     }
-    if (SUCCEEDED(result) && listener) listener(context, DriverBlock::Decode(call.block));
+    if (SUCCEEDED(result) && returned) *returned = dataSize;
+    if (call.carriedOut && listener) listener(context, DriverBlock::Decode(call.block));
     return result;
 }
 
@@ -168,6 +171,11 @@ std::vector<std::vector<BYTE>> SimDriver::OfferedBytes() const {
 void SimDriver::ClearCalls() {
     std::lock_guard<std::mutex> guard(callsLock_);
     calls_.clear();
+}
+
+void SimDriver::SetFailureAfterBus(HRESULT failure) {
+    std::lock_guard<std::mutex> guard(callsLock_);
+    failureAfterBus_ = failure;
 }
 
 void SimDriver::SetListener(void (*listener)(void* context, const DriverBlock& block),

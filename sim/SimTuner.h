@@ -31,6 +31,8 @@ struct DriverCall {
     DWORD returnedPreset = 0;  // Get: *returned on entry (0xFFFFFFFF if null)
     DWORD supportPreset = 0;   // QuerySupported: *support on entry (0xFFFFFFFF if null)
     HRESULT result = S_OK;     // what the driver answered
+    bool carriedOut = false;   // Get: the driver did the block's work (the listener had
+                               // it), whatever it answered
 };
 
 // The IKsPropertySet of a pin: the driver's side of every request.
@@ -41,6 +43,9 @@ struct DriverCall {
 // SetResult("QuerySupported" or "Get", hr) makes that call answer hr: a
 // failure code with nothing done, a success code (S_FALSE, a driver's own)
 // after the call did its work, so that it reaches the plug-in unchanged.
+// SetFailureAfterBus(hr) is the driver whose bus reports an error once the
+// bytes went out: Get does its work (the listener has the block) and then
+// answers hr, a failure code. A failure set with SetResult("Get") wins.
 class SimDriver : public IKsPropertySet, public FakeObject {
 public:
     explicit SimDriver(std::string name = "Driver");
@@ -56,6 +61,9 @@ public:
 
     // The support word QuerySupported reports (default KSPROPERTY_SUPPORT_GET).
     void SetSupportWord(DWORD support) { support_ = support; }
+    // Every valid Get does its work and then answers failure; a success code
+    // (S_OK) turns this off.
+    void SetFailureAfterBus(HRESULT failure);
 
     // Every call so far, in order (a copy: the driver may be called from
     // other threads meanwhile).
@@ -79,6 +87,7 @@ private:
     std::vector<DriverCall> calls_;
     void (*listener_)(void*, const DriverBlock&) = nullptr;
     void* listenerContext_ = nullptr;
+    HRESULT failureAfterBus_ = S_OK;
 };
 
 // How one pin of the simulated filter is made.

@@ -288,6 +288,35 @@ TEST(ScenarioParser, ReadsStepsWithDefaultsQuotesAndComments) {
     EXPECT_EQ(scenario.steps[4].bytes, (std::vector<BYTE>{0xE0, 0x31, 0x60}));
 }
 
+TEST(ScenarioParser, ReadsDriverSettingsAndTheRestart) {
+    using hostsim::Op;
+    const struct {
+        const char* text;
+        Op op;
+        const char* method;
+        HRESULT result;
+        bool afterBus;
+    } cases[] = {
+        {"driver fail Get E_FAIL", Op::DriverFail, "Get", E_FAIL, false},
+        {"driver fail Get E_FAIL after-bus", Op::DriverFail, "Get", E_FAIL, true},
+        {"driver fail QuerySupported E_NOTIMPL", Op::DriverFail, "QuerySupported", E_NOTIMPL,
+         false},
+        {"driver ok Get", Op::DriverOk, "Get", S_OK, false},
+        {"restart", Op::Restart, "", S_OK, false},
+    };
+    for (const auto& c : cases) {
+        hostsim::Scenario scenario;
+        hostsim::ScenarioError error;
+        ASSERT_TRUE(hostsim::ParseScenario(c.text, "s.txt", scenario, error)) << error.Text();
+        ASSERT_EQ(scenario.steps.size(), 1u) << c.text;
+        const hostsim::Step& step = scenario.steps[0];
+        EXPECT_EQ(step.op, c.op) << c.text;
+        EXPECT_EQ(step.name, c.method) << c.text;
+        EXPECT_EQ(step.result, c.result) << c.text;
+        EXPECT_EQ(step.afterBus, c.afterBus) << c.text;
+    }
+}
+
 TEST(ScenarioParser, StopsAtAMistakeWithTheLineAndWhatIsWrong) {
     const struct {
         const char* text;
@@ -318,6 +347,12 @@ TEST(ScenarioParser, StopsAtAMistakeWithTheLineAndWhatIsWrong) {
          "s.txt:1: bad result 'S_OK' (a failure code by name or in "
          "hex)"},
         {"goto angle E0\n", "s.txt:1: 'goto angle' needs two hex bytes, not 1"},
+        {"driver fail Get E_FAIL later\n",
+         "s.txt:1: unexpected 'later' after 'driver fail Get E_FAIL' (only 'after-bus' may "
+         "follow)"},
+        {"driver fail QuerySupported E_FAIL after-bus\n",
+         "s.txt:1: 'after-bus' is for Get: QuerySupported carries no block"},
+        {"restart now\n", "s.txt:1: unexpected 'now' after 'restart'"},
     };
     for (const auto& c : cases) {
         hostsim::Scenario scenario;
@@ -619,6 +654,74 @@ TEST(HostSim, AChannelThatDoesNotGetWhatItNeedsIsFlaggedAndCounted) {
     ExpectLegibleLabels(picture);
 }
 
+// After a restart the new plug-in object sends the goto for its first
+// channel; a switch selection and a goto that the driver carried out and then
+// refused are sent again on the zap back to the channel before.
+TEST(HostSim, ARestartAndAFailureAfterTheBusLeaveNothingAssumed) {
+    support::TestDataFolder data;
+    data.Write("assume-nothing.txt",
+               "site 52.37N 4.90E\n"
+               "satellite \"Astra 19.2E\" 19.2E\n"
+               "satellite \"Hot Bird 13E\" 13.0E\n"
+               "defaults switch=3\n"
+               "gotox \"Astra 19.2E\"\n"
+               "store \"Astra 19.2E\"\n"
+               "gotox \"Hot Bird 13E\"\n"
+               "store \"Hot Bird 13E\"\n"
+               "restart\n"
+               "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n"
+               "driver fail Get E_FAIL after-bus\n"
+               "tune 11034000 27500 V index=1 motor=2 label=\"Hot Bird: Rai 1\"\n"
+               "driver ok\n"
+               "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"\n");
+    const HostRun run = Play({data.FilePath("assume-nothing.txt")});
+    const std::string& t = run.out;
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
+    EXPECT_NE(t.find(kBalanced), std::string::npos);
+
+    // The old object goes and a new one comes as at start-up.
+    const std::string restart = StepOf(t, "restart");
+    EXPECT_NE(restart.find("ReleaseFilterGraph -> "), std::string::npos) << restart;
+    EXPECT_NE(restart.find("Release -> 0\n  FreeLibrary"), std::string::npos) << restart;
+    for (const char* stage : {"LoadLibrary ", "CreateBDAPlugin ", "name the plug-in",
+                              "register the plug-in", "attach Wine's filter graph"}) {
+        EXPECT_EQ(Count(t, std::string("] ") + stage), 2) << stage;
+        EXPECT_EQ(Count(t, std::string("[restart] ") + stage), 1) << stage;
+    }
+    EXPECT_EQ(Count(t, "RegisterPlugin -> S_OK"), 2);
+    EXPECT_EQ(Count(t, "SetFilterGraph(a graph with the tuner filter) -> "), 2);
+    EXPECT_EQ(Count(t, "    9  (the host restarts: a new plug-in object from here on)\n"), 2);
+
+    // The dish stayed on Hot Bird: the first channel turns it to Astra.
+    const std::string first =
+        StepOf(t, "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"");
+    EXPECT_NE(first.find("E0 31 6B 01"), std::string::npos) << first;
+    EXPECT_NE(first.find("dish turns 8.94 E -> 15.75 E"), std::string::npos) << first;
+    EXPECT_NE(first.find(": delivered"), std::string::npos) << first;
+
+    // Carried out, then refused: the switch and the dish moved all the same.
+    const std::string failed =
+        StepOf(t, "tune 11034000 27500 V index=1 motor=2 label=\"Hot Bird: Rai 1\"");
+    EXPECT_EQ(Count(failed, "then refused: driver Get -> E_FAIL after carrying the block out"), 3)
+        << failed;
+    EXPECT_NE(failed.find("bus 69.0 ms -> switch selects port 1"), std::string::npos) << failed;
+    EXPECT_NE(failed.find("dish turns 15.75 E -> 8.94 E"), std::string::npos) << failed;
+    EXPECT_NE(
+        t.find("   12  11034000 V Hot Bird: Rai 1    not checked: the driver refused a request"),
+        std::string::npos);
+
+    // The zap back selects the switch and sends the goto again.
+    const std::string back =
+        StepOf(t, "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"", 2);
+    EXPECT_NE(back.find("bus 69.0 ms -> switch selects port 0, horizontal, high band"),
+              std::string::npos)
+        << back;
+    EXPECT_NE(back.find("dish turns 8.94 E -> 15.75 E"), std::string::npos) << back;
+    EXPECT_NE(back.find(": delivered"), std::string::npos) << back;
+    EXPECT_NE(t.find("Mismatches: 0 through the plug-in, 0 from a resending host."),
+              std::string::npos);
+}
+
 TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
     support::TestDataFolder data;
     const std::string svg = data.FilePath("run.svg");
@@ -648,9 +751,10 @@ TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
     EXPECT_NE(StepOf(t, "gotox \"Thor 0.8W\"").find("dish turns 25.56 E -> 6.25 W in 17.7 s"),
               std::string::npos);
 
-    // Zapping: the first request adopts the dish's place; later ones drive
-    // wherever the dish stands elsewhere than their position, also after
-    // the host turned it itself.
+    // Zapping: the first request sends no goto, as storing Thor put the dish
+    // at its position; later ones drive wherever the dish stands elsewhere
+    // than their position, also after the host turned it itself, and after
+    // the host's restart.
     const struct {
         const char* step;
         int occurrence;
@@ -677,6 +781,9 @@ TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
         // The host put the dish where this channel needs it.
         {"tune 11034000 27500 V motor=2 label=\"Hot Bird: Rai 1\"", 2, nullptr,
          "dish at 8.94 E (Hot Bird 13E)"},
+        // A new plug-in object, with the dish still on Hot Bird.
+        {"tune 12188000 27500 H motor=1 label=\"Astra: Das Erste\"", 4, "E0 31 6B 01",
+         "dish turns 8.94 E -> 15.75 E in 3.8 s (on Astra 19.2E)"},
     };
     for (const auto& zap : zaps) {
         const std::string step = StepOf(t, zap.step, zap.occurrence);
@@ -694,8 +801,11 @@ TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
     EXPECT_NE(StepOf(t, "goto \"Hot Bird 13E\"").find("E0 31 6B 02"), std::string::npos);
     EXPECT_NE(StepOf(t, "find \"Astra 28.2E\"").find("-> S_OK  number 3"), std::string::npos);
     EXPECT_NE(StepOf(t, "drive east 20").find("E0 31 68 EC"), std::string::npos);
-    EXPECT_NE(t.find("simulated time 145.148 s, dish at 8.94 E (Hot Bird 13E)"), std::string::npos);
-    EXPECT_NE(t.find("The plug-in sent 9 DiSEqC messages where a resending host sends 12"),
+    EXPECT_NE(StepOf(t, "restart").find("Release -> 0"), std::string::npos);
+    EXPECT_NE(t.find("   59  (the host restarts: a new plug-in object from here on)"),
+              std::string::npos);
+    EXPECT_NE(t.find("simulated time 149.002 s, dish at 15.75 E (Astra 19.2E)"), std::string::npos);
+    EXPECT_NE(t.find("The plug-in sent 10 DiSEqC messages where a resending host sends 13"),
               std::string::npos);
     EXPECT_NE(t.find("Mismatches: 0 through the plug-in, 0 from a resending host."),
               std::string::npos);
@@ -718,13 +828,13 @@ TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
     EXPECT_NE(picture.find("<polyline"), std::string::npos);
     EXPECT_EQ(Count(picture, "</title></rect>"),
               Count(t, " bus 69.0 ms") + Count(t, " bus 55.5 ms") + Count(t, " bus 82.5 ms"));
-    EXPECT_EQ(Count(picture, "</title></rect>"), 23);
+    EXPECT_EQ(Count(picture, "</title></rect>"), 24);
     for (const char* satellite :
          {">Astra 19.2E<", ">Hot Bird 13E<", ">Astra 28.2E<", ">Thor 0.8W<"}) {
         EXPECT_EQ(Count(picture, satellite), 1) << satellite;
     }
-    EXPECT_EQ(Count(picture, "</title></text>"), 12);
-    EXPECT_EQ(Count(picture, "<circle"), 12);
+    EXPECT_EQ(Count(picture, "</title></text>"), 13);
+    EXPECT_EQ(Count(picture, "<circle"), 13);
 }
 
 TEST(ShippedScenario, FourPortSwitchSendsTheCommittedByteOnlyWhenTheSwitchMayStandElsewhere) {
@@ -840,6 +950,8 @@ TEST(ShippedScenario, FaultyEquipmentComesBackAsResultsAndLosesNothing) {
         {"raw E0 31 60", 2, "-> VFW_E_NOT_FOUND", false},
         {"tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"", 4, "-> E_NOINTERFACE",
          false},
+        // A bus that fails after the bytes went out
+        {"tune 11034000 27500 V index=1 motor=2 label=\"Hot Bird: Rai 1\"", 2, "-> S_OK", true},
     };
     for (const auto& fault : faults) {
         const std::string step = StepOf(t, fault.step, fault.occurrence);
@@ -850,10 +962,12 @@ TEST(ShippedScenario, FaultyEquipmentComesBackAsResultsAndLosesNothing) {
     EXPECT_NE(StepOf(t, faults[12].step).find("bus 69.0 ms -> switch selects port 1"),
               std::string::npos);
     // The refused blocks reach no equipment; the next request selects again.
+    // The refused gotox may have set the dish off, so the tune sends the goto
+    // too: value request, switch and goto, all refused.
     const std::string refused = StepOf(t,
                                        "tune 11953000 27500 H index=0 motor=1 label=\"Astra: "
                                        "ZDF\"");
-    EXPECT_EQ(Count(refused, "refused: driver Get -> HRESULT_FROM_WIN32(ERROR_GEN_FAILURE)"), 2);
+    EXPECT_EQ(Count(refused, "refused: driver Get -> HRESULT_FROM_WIN32(ERROR_GEN_FAILURE)"), 3);
     EXPECT_NE(StepOf(t, "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"", 2)
                   .find("bus 69.0 ms -> switch selects port 0"),
               std::string::npos);
@@ -867,6 +981,25 @@ TEST(ShippedScenario, FaultyEquipmentComesBackAsResultsAndLosesNothing) {
     EXPECT_NE(StepOf(t, "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"", 5)
                   .find("dish turns 8.94 E -> 15.75 E"),
               std::string::npos);
+
+    // The switch selection and the goto that went out before the driver
+    // failed: the zap back to the channel before sends both again.
+    const std::string failed =
+        StepOf(t, "tune 11034000 27500 V index=1 motor=2 label=\"Hot Bird: Rai 1\"", 2);
+    EXPECT_NE(failed.find("bus 69.0 ms -> switch selects port 1, vertical, low band\n"
+                          "               then refused: driver Get -> "
+                          "HRESULT_FROM_WIN32(ERROR_GEN_FAILURE) after carrying the block out"),
+              std::string::npos)
+        << failed;
+    EXPECT_NE(failed.find("dish turns 15.75 E -> 8.94 E"), std::string::npos) << failed;
+    const std::string back =
+        StepOf(t, "tune 11953000 27500 H index=0 motor=1 label=\"Astra: ZDF\"", 6);
+    EXPECT_NE(back.find("E0 10 38 F3"), std::string::npos) << back;
+    EXPECT_NE(back.find("dish turns 8.94 E -> 15.75 E"), std::string::npos) << back;
+    EXPECT_NE(back.find("the channel needs Astra 19.2E, port 0 H high: delivered"),
+              std::string::npos)
+        << back;
+
     const std::string positions = data.Read("MotorPosition.ini");
     EXPECT_NE(positions.find("0=2"), std::string::npos) << positions;
     EXPECT_NE(positions.find("1=Astra 19.2E,1"), std::string::npos) << positions;

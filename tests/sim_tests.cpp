@@ -70,6 +70,41 @@ TEST(SimDriver, AcceptsOnlyOneBlockOf188BytesAsBothBuffers) {
     EXPECT_EQ(driver.RefCount(), 0);
 }
 
+// A bus that fails once the bytes went out: the equipment has the block and
+// the plug-in a failure; an invalid block and a plain refusal still do nothing.
+TEST(SimDriver, FailureAfterBusDoesTheWorkThenAnswersTheFailure) {
+    sim::SimDriver driver;
+    std::vector<sim::DriverBlock> heard;
+    driver.SetListener(
+        [](void* context, const sim::DriverBlock& block) {
+            static_cast<std::vector<sim::DriverBlock>*>(context)->push_back(block);
+        },
+        &heard);
+    std::vector<BYTE> block = sim::DiseqcImage({0xE0, 0x31, 0x6B, 0x02});
+    const GUID& set = contract::kTunerExtSet;
+    DWORD returned = 7;
+    driver.SetFailureAfterBus(E_FAIL);
+    EXPECT_EQ(driver.Get(set, 0, block.data(), 188, block.data(), 188, &returned), E_FAIL);
+    EXPECT_EQ(returned, 7u);
+    EXPECT_EQ(driver.Get(set, 0, block.data(), 100, block.data(), 188, &returned), E_INVALIDARG);
+    driver.SetResult("Get", E_ACCESSDENIED);
+    EXPECT_EQ(driver.Get(set, 0, block.data(), 188, block.data(), 188, &returned), E_ACCESSDENIED);
+    driver.ClearResult("Get");
+    driver.SetFailureAfterBus(S_OK);
+    EXPECT_EQ(driver.Get(set, 0, block.data(), 188, block.data(), 188, &returned), S_OK);
+    EXPECT_EQ(returned, 188u);
+
+    ASSERT_EQ(heard.size(), 2u);  // the first block and the last
+    EXPECT_EQ(heard[0].messageLength, 4);
+    EXPECT_EQ(heard[0].message[3], 0x02);
+    const std::vector<sim::DriverCall> calls = driver.Calls();
+    ASSERT_EQ(calls.size(), 4u);
+    const bool carriedOut[] = {true, false, false, true};
+    for (size_t i = 0; i < calls.size(); ++i) EXPECT_EQ(calls[i].carriedOut, carriedOut[i]) << i;
+    EXPECT_EQ(driver.SentBlocks().size(), 1u);  // only the last one succeeded
+    EXPECT_EQ(driver.RefCount(), 0);
+}
+
 std::vector<std::string> misuses;
 void CollectMisuse(const std::string& what) { misuses.push_back(what); }
 

@@ -350,10 +350,10 @@ TEST(TuneRequest, ValuesOfAnotherTypeReadAsZero) {
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Selectors(0, 2)}));
 
     // The same as 32-bit integers 0, 0 changes nothing; the motor position was
-    // read as 0 too, so 7 is now taken as where the dish is, without a move.
+    // read as 0 too (no goto above), so 7 is the first position named.
     rig.Request(kFrequency, kSymbolRate, kH, contract::kSwitchNone, 0, 7);
     EXPECT_EQ(rig.Tune(), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), GotoStored(7)}));
 }
 
 struct UnreadableChannelValue {
@@ -485,7 +485,9 @@ struct Channel {
     LONG motorPosition;
 };
 
-enum class DriverAnswer { Accepts, Refuses };  // Refuses: every block of the request fails
+// Refuses: Get fails for every block of the request; Unsupported: the driver
+// fails QuerySupported, so no block reaches it.
+enum class DriverAnswer { Accepts, Refuses, Unsupported };
 
 struct Zap {
     const char* change;
@@ -503,11 +505,13 @@ TEST(TuneRequest, EachChannelChangeSendsOnlyWhatItsChangeNeeds) {
     const std::string value = ValueRequest();
     constexpr LONG f1 = kFrequency, f2 = 11362000;  // high band, low band
     constexpr LONG s1 = kSymbolRate, s2 = 22000000;
-    constexpr DriverAnswer ok = DriverAnswer::Accepts, refused = DriverAnswer::Refuses;
+    constexpr DriverAnswer ok = DriverAnswer::Accepts, refused = DriverAnswer::Refuses,
+                           unsupported = DriverAnswer::Unsupported;
     // clang-format off
     const ZapSequence sequences[] = {
         {"channel changes", {
-            {"first request, dish at 5", {f1, s1, kH, 3, 1, 5},  ok, {value, Committed(0xF7)}},
+            {"first request, goto 5",    {f1, s1, kH, 3, 1, 5},  ok,
+             {value, Committed(0xF7), GotoStored(5)}},
             {"same channel twice",       {f1, s1, kH, 3, 1, 5},  ok, {value}},
             {"polarisation only",        {f1, s1, kV, 3, 1, 5},  ok, {value, Committed(0xF5)}},
             {"frequency, to low band",   {f2, s1, kV, 3, 1, 5},  ok, {value, Committed(0xF4)}},
@@ -521,13 +525,13 @@ TEST(TuneRequest, EachChannelChangeSendsOnlyWhatItsChangeNeeds) {
              {value, Committed(0xF3), GotoStored(5)}},
         }},
         {"first position -1", {
-            {"first request, dish at -1", {f1, s1, kH, 3, 1, -1}, ok, {value, Committed(0xF7)}},
+            {"first request, no motor",  {f1, s1, kH, 3, 1, -1}, ok, {value, Committed(0xF7)}},
             {"motor 5",                  {f1, s1, kH, 3, 1, 5},  ok, {value, GotoStored(5)}},
             {"motor 5 again",            {f1, s1, kH, 3, 1, 5},  ok, {value}},
         }},
         {"first position 0", {
             {"first request, no motor",  {f1, s1, kH, 3, 1, 0},  ok, {value, Committed(0xF7)}},
-            {"motor 5, taken as there",  {f1, s1, kH, 3, 1, 5},  ok, {value}},
+            {"motor 5, dish anywhere",   {f1, s1, kH, 3, 1, 5},  ok, {value, GotoStored(5)}},
             {"motor 7",                  {f1, s1, kH, 3, 1, 7},  ok, {value, GotoStored(7)}},
         }},
         {"failing switch retried", {
@@ -535,11 +539,31 @@ TEST(TuneRequest, EachChannelChangeSendsOnlyWhatItsChangeNeeds) {
             {"same request",             {f1, s1, kH, 3, 1, 0},  ok, {value, Committed(0xF7)}},
             {"same request, accepted",   {f1, s1, kH, 3, 1, 0},  ok, {value}},
         }},
+        {"zap back after a refused switch", {
+            {"port 1",                   {f1, s1, kH, 3, 1, 0},  ok, {value, Committed(0xF7)}},
+            {"port 2 refused",           {f1, s1, kH, 3, 2, 0},  refused, {value, Committed(0xFB)}},
+            {"port 1 again",             {f1, s1, kH, 3, 1, 0},  ok, {value, Committed(0xF7)}},
+            {"port 1, in place",         {f1, s1, kH, 3, 1, 0},  ok, {value}},
+        }},
         {"failing goto retried", {
-            {"first request, dish at 5", {f1, s1, kH, 3, 1, 5},  ok, {value, Committed(0xF7)}},
+            {"first request, goto 5",    {f1, s1, kH, 3, 1, 5},  ok,
+             {value, Committed(0xF7), GotoStored(5)}},
             {"goto 7 refused",           {f1, s1, kH, 3, 1, 7},  refused, {value, GotoStored(7)}},
             {"motor 7 again",            {f1, s1, kH, 3, 1, 7},  ok, {value, GotoStored(7)}},
             {"motor 7, dish there",      {f1, s1, kH, 3, 1, 7},  ok, {value}},
+        }},
+        {"zap back after a refused goto", {
+            {"first request, goto 5",    {f1, s1, kH, 3, 1, 5},  ok,
+             {value, Committed(0xF7), GotoStored(5)}},
+            {"goto 7 refused",           {f1, s1, kH, 3, 1, 7},  refused, {value, GotoStored(7)}},
+            {"motor 5 again",            {f1, s1, kH, 3, 1, 5},  ok, {value, GotoStored(5)}},
+            {"motor 5, dish there",      {f1, s1, kH, 3, 1, 5},  ok, {value}},
+        }},
+        {"nothing reached the driver", {
+            {"first request, goto 5",    {f1, s1, kH, 3, 1, 5},  ok,
+             {value, Committed(0xF7), GotoStored(5)}},
+            {"port 2, goto 7 unsent",    {f1, s1, kH, 3, 2, 7},  unsupported, {}},
+            {"back: all in place",       {f1, s1, kH, 3, 1, 5},  ok, {value}},
         }},
     };
     // clang-format on
@@ -553,6 +577,8 @@ TEST(TuneRequest, EachChannelChangeSendsOnlyWhatItsChangeNeeds) {
             rig.Request(channel.frequency, channel.symbolRate, channel.polarisation,
                         channel.switchType, channel.lnbIndex, channel.motorPosition);
             rig.Driver().SetResult("Get", zap.driver == DriverAnswer::Refuses ? kFault : S_OK);
+            rig.Driver().SetResult("QuerySupported",
+                                   zap.driver == DriverAnswer::Unsupported ? kFault : S_OK);
             EXPECT_EQ(rig.Tune(), S_OK);
             EXPECT_EQ(rig.TakeOffered(), zap.offered);
         }
@@ -609,7 +635,7 @@ TEST_P(BetweenTwoTunes, TheNextTuneSendsWhatTheHostsActionUndid) {
     Rig rig;
     RequestOnSelectorsAtFive(rig);
     EXPECT_EQ(rig.Tune(), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Selectors(1, 2)}));
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Selectors(1, 2), GotoStored(5)}));
 
     ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(rig.Plugin());
     ASSERT_TRUE(diseqc);
@@ -669,55 +695,86 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<HostAction>& row) { return std::string(row.param.what); });
 // clang-format on
 
-// What the driver refuses did not happen: the memories stay as they were.
-TEST(TuneRequest, HostActionsTheDriverRefusesLeaveTheNextTuneAlone) {
-    const std::vector<std::function<HRESULT(IDiseqcControl*)>> actions = {
-        [](IDiseqcControl* c) { return c->GotoPositionByName("Hotbird"); },
-        [](IDiseqcControl* c) { return c->GotoPosition(7); },
-        [](IDiseqcControl* c) { return c->StorePosition("Hotbird"); },
-        Positioner(contract::kPositionerDriveEast, 10),
-        Positioner(contract::kPositionerGotoAngle, 0xE0, 0xFC),
-        [](IDiseqcControl* c) { return c->SetSwitch(contract::kSwitchCommitted, 2); },
-        Raw({0xE0, 0x10, 0x38, 0xF8}),
+// A driver that had the block and refused it may still have put the message
+// on the bus: what it may have moved is sent again. A request that never
+// reached the driver changed nothing.
+TEST(TuneRequest, HostActionsTheDriverRefusedMayStillHaveMovedTheEquipment) {
+    const struct {
+        const char* what;
+        std::function<HRESULT(IDiseqcControl*)> call;
+        bool dishMayHaveMoved;
+        bool switchMayHaveTurned;
+    } cases[] = {
+        {"goto by name", [](IDiseqcControl* c) { return c->GotoPositionByName("Hotbird"); }, true,
+         false},
+        {"goto by number", [](IDiseqcControl* c) { return c->GotoPosition(7); }, true, false},
+        {"goto the position it is at", [](IDiseqcControl* c) { return c->GotoPosition(5); }, true,
+         false},
+        {"goto slot", Positioner(contract::kPositionerGoto, 7), true, false},
+        {"reset", Positioner(contract::kPositionerReset, 0), true, false},
+        {"drive east", Positioner(contract::kPositionerDriveEast, 10), true, false},
+        {"drive west", Positioner(contract::kPositionerDriveWest, 10), true, false},
+        {"halt", Positioner(contract::kPositionerHalt, 0), true, false},
+        {"goto angle", Positioner(contract::kPositionerGotoAngle, 0xE0, 0xFC), true, false},
+        {"store by name", [](IDiseqcControl* c) { return c->StorePosition("Hotbird"); }, false,
+         false},
+        {"store slot", Positioner(contract::kPositionerStore, 7), false, false},
+        {"limits off", Positioner(contract::kPositionerLimitsOff, 0), false, false},
+        {"east limit", Positioner(contract::kPositionerEastLimit, 0), false, false},
+        {"command 76", Positioner(contract::kPositionerCommand76, 0), false, false},
+        {"committed switch",
+         [](IDiseqcControl* c) { return c->SetSwitch(contract::kSwitchCommitted, 2); }, false,
+         true},
+        {"selector switch",
+         [](IDiseqcControl* c) { return c->SetSwitch(contract::kSwitchSelector2, 1); }, false,
+         true},
+        {"raw message", Raw({0xE0, 0x10, 0x38, 0xF8}), true, true},
     };
-    for (size_t i = 0; i < actions.size(); ++i) {
-        SCOPED_TRACE(testing::Message() << "action " << i);
-        Rig rig;
-        RequestOnSelectorsAtFive(rig);
-        EXPECT_EQ(rig.Tune(), S_OK);
-        rig.Driver().SetResult("Get", kFault);
-        ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(rig.Plugin());
-        ASSERT_TRUE(diseqc);
-        EXPECT_EQ(actions[i](diseqc.Get()), kFault);
-        rig.Driver().SetResult("Get", S_OK);
-        rig.TakeOffered();
-        EXPECT_EQ(rig.Tune(), S_OK);
-        EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
+    for (const char* refusal : {"Get", "QuerySupported"}) {
+        const bool driverHadIt = strcmp(refusal, "Get") == 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << c.what << ", " << refusal << " fails");
+            Rig rig;
+            RequestOnSelectorsAtFive(rig);
+            EXPECT_EQ(rig.Tune(), S_OK);
+            rig.Driver().SetResult(refusal, kFault);
+            ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(rig.Plugin());
+            ASSERT_TRUE(diseqc);
+            EXPECT_EQ(c.call(diseqc.Get()), kFault);
+            rig.Driver().SetResult(refusal, S_OK);
+            rig.TakeOffered();
+
+            Blocks expected = {ValueRequest()};
+            if (driverHadIt && c.switchMayHaveTurned) expected.push_back(Selectors(1, 2));
+            if (driverHadIt && c.dishMayHaveMoved) expected.push_back(GotoStored(5));
+            EXPECT_EQ(rig.Tune(), S_OK);
+            EXPECT_EQ(rig.TakeOffered(), expected);
+        }
     }
 }
 
-// Before any tune the dish is not yet seen: the first tune takes it as
-// standing at its position, unless the host moved it first.
-TEST(TuneRequest, TheFirstTuneAdoptsThePositionOnlyWhileTheHostMovedNothing) {
+// A new object knows nothing of the dish: another program, the host's last
+// session or a power cut may have left it anywhere. Only the host's own goto
+// or store on this object tells it where the dish stands.
+TEST(TuneRequest, TheFirstTuneSendsTheGotoUnlessTheHostPutTheDishThere) {
+    const Blocks withGoto = {ValueRequest(), Selectors(1, 2), GotoStored(5)};
+    const Blocks withoutGoto = {ValueRequest(), Selectors(1, 2)};
     const struct {
         const char* what;
         std::function<HRESULT(IDiseqcControl*)> call;
         Blocks firstTune;
     } cases[] = {
-        {"nothing", [](IDiseqcControl*) { return S_OK; }, {ValueRequest(), Selectors(1, 2)}},
-        {"limits off",
-         Positioner(contract::kPositionerLimitsOff, 0),
-         {ValueRequest(), Selectors(1, 2)}},
-        {"goto by name",
-         [](IDiseqcControl* c) { return c->GotoPositionByName("Hotbird"); },
-         {ValueRequest(), Selectors(1, 2), GotoStored(5)}},
-        {"goto the tune's own position",
-         [](IDiseqcControl* c) { return c->GotoPosition(5); },
-         {ValueRequest(), Selectors(1, 2)}},
-        {"drive west",
-         Positioner(contract::kPositionerDriveWest, 3),
-         {ValueRequest(), Selectors(1, 2), GotoStored(5)}},
-        {"raw message", Raw({0xE0, 0x31, 0x60}), {ValueRequest(), Selectors(1, 2), GotoStored(5)}},
+        {"nothing", [](IDiseqcControl*) { return S_OK; }, withGoto},
+        {"limits off", Positioner(contract::kPositionerLimitsOff, 0), withGoto},
+        {"goto elsewhere by name",
+         [](IDiseqcControl* c) { return c->GotoPositionByName("Hotbird"); }, withGoto},
+        {"goto the tune's own position", [](IDiseqcControl* c) { return c->GotoPosition(5); },
+         withoutGoto},
+        {"goto the tune's own slot", Positioner(contract::kPositionerGoto, 5), withoutGoto},
+        {"store the tune's own position",
+         [](IDiseqcControl* c) { return c->StorePosition("Astra"); }, withoutGoto},
+        {"drive west", Positioner(contract::kPositionerDriveWest, 3), withGoto},
+        {"raw message", Raw({0xE0, 0x31, 0x60}), withGoto},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

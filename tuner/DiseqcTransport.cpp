@@ -10,23 +10,18 @@ namespace sattuner {
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SendDiseqcMessage(const BYTE* bytes, ULONG length, ULONG,
                                                              ULONG) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
-        const HRESULT hr = SendMessageBytes(bytes, length);
-        if (SUCCEEDED(hr)) {
-            // The host's own message may have turned the dish or the switch:
-            // the next tune sends both again.
-            dishState = DishState::Unknown;
-            switchInPlace = false;
-        }
-        return hr;
+        const DriverOutcome outcome = SendMessageBytes(bytes, length);
+        equipment.AfterHostMessage(outcome);
+        return outcome.result;
     });
 }
 
-HRESULT CSatTunerPlugin::SendMessageBytes(const BYTE* bytes, ULONG length) {
-    if (!bytes) return E_INVALIDARG;
+DriverOutcome CSatTunerPlugin::SendMessageBytes(const BYTE* bytes, ULONG length) {
+    if (!bytes) return {E_INVALIDARG, false};
     // The block holds no more; a longer message would overwrite its length
     // and command.
-    if (length > TUNEREXT_MESSAGE_MAX) return E_INVALIDARG;
-    if (const auto answer = LinkOrAnswer()) return *answer;
+    if (length > TUNEREXT_MESSAGE_MAX) return {E_INVALIDARG, false};
+    if (const auto answer = LinkOrAnswer()) return {*answer, false};
 
     TunerExtBlock block = {};
     block.messageLength = static_cast<BYTE>(length);

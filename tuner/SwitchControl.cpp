@@ -26,17 +26,18 @@ BYTE CommittedSwitchByte(ULONG port, LONG polarisation, bool highBand) {
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetSwitch(ULONG switchType, ULONG value) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
-        const HRESULT hr = SelectSwitch(switchType, value, lastPolarisation, lastHighBand);
-        // The switch may now stand elsewhere than the last tune left it.
-        if (SUCCEEDED(hr)) switchInPlace = false;
-        return hr;
+        const SwitchSettings& last = equipment.LastSelection();
+        const DriverOutcome outcome =
+            SelectSwitch(switchType, value, last.polarisation, last.highBand);
+        equipment.AfterHostSelection(outcome);
+        return outcome.result;
     });
 }
 
-HRESULT CSatTunerPlugin::SelectSwitch(ULONG switchType, ULONG value, LONG polarisation,
-                                      bool highBand) {
-    if (const auto answer = LinkOrAnswer()) return *answer;
-    if (switchType > SWITCH_COMMITTED) return E_FAIL;
+DriverOutcome CSatTunerPlugin::SelectSwitch(ULONG switchType, ULONG value, LONG polarisation,
+                                            bool highBand) {
+    if (const auto answer = LinkOrAnswer()) return {*answer, false};
+    if (switchType > SWITCH_COMMITTED) return {E_FAIL, false};
 
     TunerExtBlock block = {};
     if (switchType == SWITCH_COMMITTED) {
@@ -58,7 +59,7 @@ HRESULT CSatTunerPlugin::SendValueRequest(LONG value) {
     TunerExtBlock block = {};
     block.command = TUNEREXT_CMD_VALUE;
     block.value = value;
-    return SendBlock(block);
+    return SendBlock(block).result;
 }
 
 }  // namespace sattuner

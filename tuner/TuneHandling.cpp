@@ -1,6 +1,5 @@
-// Every channel change: the value request each time, the dish input only
-// when the switch settings changed or the host turned the switch since, the
-// dish only when it stands elsewhere than the request's position.
+// Every channel change: the value request each time, the dish input and the
+// goto whenever the switch or the dish may not stand as the request needs.
 #include <string>
 
 #include "CSatTunerPlugin.h"
@@ -113,38 +112,26 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) noexcept 
         SendValueRequest(1);  // every request, changed or not; its answer is not needed
         RETURN_IF_FAILED(GetTuneProperty(properties.Get(), SATTUNER_PROP_LNB_INDEX, &lnbIndex));
 
-        const LONG requestPolarisation = static_cast<LONG>(polarisation);
-        const bool highBand = NeedsHighBand(frequency, lowFrequency, highFrequency);
-        if (!switchInPlace || switchType != lastSwitchType || lnbIndex != lastLnbIndex ||
-            frequency != lastFrequency || symbolRate != lastSymbolRate ||
-            requestPolarisation != lastPolarisation || highBand != lastHighBand) {
+        SwitchSettings settings;
+        settings.switchType = switchType;
+        settings.lnbIndex = lnbIndex;
+        settings.frequency = frequency;
+        settings.symbolRate = symbolRate;
+        settings.polarisation = static_cast<LONG>(polarisation);
+        settings.highBand = NeedsHighBand(frequency, lowFrequency, highFrequency);
+        if (equipment.NeedsSelection(settings)) {
             // The committed-switch byte follows this request, not the last one.
-            if (SUCCEEDED(SelectSwitch(static_cast<ULONG>(switchType), static_cast<ULONG>(lnbIndex),
-                                       requestPolarisation, highBand))) {
-                lastLnbIndex = lnbIndex;
-                lastSwitchType = switchType;
-                lastFrequency = frequency;
-                lastSymbolRate = symbolRate;
-                lastPolarisation = requestPolarisation;
-                lastHighBand = highBand;
-                switchInPlace = true;
-            }
+            equipment.AfterTuneSelection(
+                settings, SelectSwitch(static_cast<ULONG>(switchType), static_cast<ULONG>(lnbIndex),
+                                       settings.polarisation, settings.highBand));
         }
 
         RETURN_IF_FAILED(
             GetTuneProperty(properties.Get(), SATTUNER_PROP_MOTOR_POSITION, &motorPosition));
-        if (dishState == DishState::NotSeen) {
-            // The first position named is where the dish is taken to stand.
-            if (motorPosition != 0) {
-                dishState = DishState::AtPosition;
-                lastMotorPosition = motorPosition;
-            }
-        } else if (motorPosition > 0 &&
-                   (dishState == DishState::Unknown || motorPosition != lastMotorPosition)) {
-            if (SUCCEEDED(static_cast<IDiseqcControl*>(this)->GotoPosition(motorPosition))) {
-                dishState = DishState::AtPosition;
-                lastMotorPosition = motorPosition;
-            }
+        if (equipment.NeedsGoto(motorPosition)) {
+            // The goto's outcome reaches the memory through the positioner
+            // command; its failure does not reach the host.
+            static_cast<IDiseqcControl*>(this)->GotoPosition(motorPosition);
         }
         return FinishTune(frequency, polarisationFlag, symbolRate, lowFrequency, highFrequency);
     });

@@ -5,14 +5,16 @@
 
 namespace sattuner {
 
-HRESULT CSatTunerPlugin::SendBlock(TunerExtBlock& block) {
+DriverOutcome CSatTunerPlugin::SendBlock(TunerExtBlock& block) {
     // Asked before every request; any success lets the request go, since
     // drivers differ in the support bits they report.
     DWORD support = 0;
-    RETURN_IF_FAILED(tunerProperties->QuerySupported(KSPROPSETID_TunerExt, 0, &support));
+    const HRESULT supported = tunerProperties->QuerySupported(KSPROPSETID_TunerExt, 0, &support);
+    if (FAILED(supported)) return {supported, false};
     DWORD returned = 0;
-    return tunerProperties->Get(KSPROPSETID_TunerExt, 0, &block, sizeof block, &block, sizeof block,
-                                &returned);
+    return {tunerProperties->Get(KSPROPSETID_TunerExt, 0, &block, sizeof block, &block,
+                                 sizeof block, &returned),
+            true};
 }
 
 }  // namespace sattuner

@@ -1,0 +1,59 @@
+// What the plug-in believes about the equipment it cannot see: the input the
+// switch selects and the stored position the dish stands at. Callers report
+// what happened to a request; what each outcome means for the next tune is
+// decided here alone. Nothing is trusted before a success that set it.
+#pragma once
+
+#include <windows.h>
+
+namespace sattuner {
+
+// What became of one request to the card's driver.
+struct DriverOutcome {
+    HRESULT result = S_OK;
+    // Get was called: the bytes may be on the bus whatever the driver answered.
+    bool driverHadBlock = false;
+};
+
+// The values a switch selection depends on.
+struct SwitchSettings {
+    LONG switchType = 0;
+    LONG lnbIndex = 0;
+    LONG frequency = -1;
+    LONG symbolRate = -1;
+    LONG polarisation = -1;  // the platform's Polarisation, -1 before any selection
+    bool highBand = false;
+
+    bool operator==(const SwitchSettings& other) const;
+    bool operator!=(const SwitchSettings& other) const { return !(*this == other); }
+};
+
+class EquipmentMemory {
+public:
+    // Whether a tune with these settings must select the switch.
+    bool NeedsSelection(const SwitchSettings& settings) const;
+    // Whether a tune naming this motor position must send the goto.
+    bool NeedsGoto(LONG motorPosition) const;
+    // The settings of the last selection the driver accepted; the host's own
+    // SetSwitch takes polarisation and band from them.
+    const SwitchSettings& LastSelection() const { return lastSelection; }
+
+    // The outcome of each kind of request that may change the equipment.
+    void AfterTuneSelection(const SwitchSettings& settings, const DriverOutcome& outcome);
+    void AfterHostSelection(const DriverOutcome& outcome);
+    void AfterHostMessage(const DriverOutcome& outcome);
+    void AfterPositionerCommand(ULONG command, BYTE number, const DriverOutcome& outcome);
+
+private:
+    void OnSelectionAccepted(const SwitchSettings& settings);
+    void OnSwitchMayHaveChanged();
+    void OnDishAt(LONG number);
+    void OnDishMayHaveMoved();
+
+    SwitchSettings lastSelection;
+    bool switchKnown = false;  // the switch stands as lastSelection put it
+    bool dishKnown = false;    // the dish stands at lastMotorPosition
+    LONG lastMotorPosition = 0;
+};
+
+}  // namespace sattuner
