@@ -42,9 +42,9 @@
  * ------------------------------------------------------------------------ */
 
 #define SATTUNER_VERSION_MAJOR 1
-#define SATTUNER_VERSION_MINOR 0
+#define SATTUNER_VERSION_MINOR 1
 #define SATTUNER_VERSION_PATCH 0
-#define SATTUNER_VERSION_STRING "1.0.0"
+#define SATTUNER_VERSION_STRING "1.1.0"
 
 /* ------------------------------------------------------------------------
  * Identifiers
