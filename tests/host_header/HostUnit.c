@@ -219,3 +219,23 @@ static LONG WINAPIV CStringValue(const char* section, const char* key, char* buf
 }
 
 VI_GetStringValueFn CStringValueFunction(void) { return CStringValue; }
+
+/* A C host making the test tuner and reading its log, compiled only. */
+HRESULT CHostReadsTestTuner(HMODULE module, char* buffer, ULONG size) {
+    CreateTestTunerFn create =
+        (CreateTestTunerFn)(void (*)(void))GetProcAddress(module, "CreateTestTuner");
+    GetTestTunerLogFn log =
+        (GetTestTunerLogFn)(void (*)(void))GetProcAddress(module, "GetTestTunerLog");
+    ClearTestTunerLogFn clear =
+        (ClearTestTunerLogFn)(void (*)(void))GetProcAddress(module, "ClearTestTunerLog");
+    IBaseFilter* tuner = NULL;
+    ULONG needed = 0;
+    HRESULT hr;
+    if (!create || !log || !clear || size < SATTESTTUNER_LOG_LIMIT) return E_FAIL;
+    hr = create(&tuner);
+    if (FAILED(hr)) return hr;
+    hr = log(tuner, buffer, size, &needed);
+    if (SUCCEEDED(hr)) hr = clear(tuner);
+    IBaseFilter_Release(tuner);
+    return hr;
+}

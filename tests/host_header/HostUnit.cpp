@@ -172,7 +172,12 @@ extern "C" int CxxChecks(void) {
     CreateBDAPluginFn create = NULL;
     GetPluginIDListFn idList = NULL;
     VI_GetStringValueFn stringValue = NULL;
-    failures += Expect(!create && !idList && !stringValue, "export types");
+    CreateTestTunerFn createTuner = NULL;
+    GetTestTunerLogFn tunerLog = NULL;
+    ClearTestTunerLogFn clearTunerLog = NULL;
+    failures += Expect(!create && !idList && !stringValue && !createTuner && !tunerLog &&
+                           !clearTunerLog && SATTESTTUNER_LOG_LIMIT > 0,
+                       "export types");
     return failures;
 }
 
