@@ -30,3 +30,9 @@ set_tests_properties(host_guide_installed_version PROPERTIES
     WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}
     PASS_REGULAR_EXPRESSION
         "SatTunerPlugin.dll: ${PROJECT_VERSION}, header ${PROJECT_VERSION}\r?\nthis host can use it")
+
+# The guide shows the header's version macros as they stand, and the
+# changelog has this version's entry.
+add_test(NAME host_guide_version
+    COMMAND sh -c [=[grep -qxF "#define SATTUNER_VERSION_STRING \"$1\"" "$2" && grep -qxF "## $1" "$3"]=]
+            host_guide_version ${PROJECT_VERSION} ${host_guide} ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
