@@ -78,6 +78,23 @@ std::string LogText(const sim::SimDriver& driver) {
     return text;
 }
 
+// What the log exports share: the tuner the host names, found under the
+// lock (E_POINTER for none, E_INVALIDARG for none of ours), and no
+// exception out.
+template <typename Work>
+HRESULT WithTuner(IBaseFilter* filter, Work work) noexcept {
+    if (!filter) return E_POINTER;
+    try {
+        Tuners& tuners = AllTuners();
+        const std::lock_guard<std::mutex> guard(tuners.lock);
+        FreeUnused(tuners);
+        sim::SimTunerFilter* tuner = Find(tuners, filter);
+        return tuner ? work(*tuner) : E_INVALIDARG;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
 }  // namespace
 
 extern "C" HRESULT WINAPI CreateTestTuner(IBaseFilter** filter) noexcept {
@@ -107,35 +124,19 @@ extern "C" HRESULT WINAPI GetTestTunerLog(IBaseFilter* filter, char* buffer, ULO
                                           ULONG* needed) noexcept {
     if (needed) *needed = 0;
     if (buffer && size > 0) buffer[0] = '\0';
-    if (!filter) return E_POINTER;
-    try {
-        Tuners& tuners = AllTuners();
-        const std::lock_guard<std::mutex> guard(tuners.lock);
-        FreeUnused(tuners);
-        sim::SimTunerFilter* tuner = Find(tuners, filter);
-        if (!tuner) return E_INVALIDARG;
-        const std::string text = LogText(tuner->Driver());
+    return WithTuner(filter, [&](sim::SimTunerFilter& tuner) -> HRESULT {
+        const std::string text = LogText(tuner.Driver());
         const size_t total = text.size() + 1;
         if (needed) *needed = static_cast<ULONG>(total);
         if (!buffer || size < total) return HRESULT_FROM_WIN32(ERROR_INSUFFICIENT_BUFFER);
         memcpy(buffer, text.c_str(), total);
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
 
 extern "C" HRESULT WINAPI ClearTestTunerLog(IBaseFilter* filter) noexcept {
-    if (!filter) return E_POINTER;
-    try {
-        Tuners& tuners = AllTuners();
-        const std::lock_guard<std::mutex> guard(tuners.lock);
-        FreeUnused(tuners);
-        sim::SimTunerFilter* tuner = Find(tuners, filter);
-        if (!tuner) return E_INVALIDARG;
-        tuner->Driver().ClearCalls();
+    return WithTuner(filter, [](sim::SimTunerFilter& tuner) {
+        tuner.Driver().ClearCalls();
         return S_OK;
-    } catch (const std::bad_alloc&) {
-        return E_OUTOFMEMORY;
-    }
+    });
 }
