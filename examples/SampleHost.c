@@ -3,13 +3,14 @@
  *
  *   SampleHost [PATH\SatTunerPlugin.dll]
  *
- * A real host also attaches its filter graph (IBDAPlugin_SetFilterGraph)
- * before it tunes or stores positions: the plug-in reaches the dish through
- * the tuner filter in that graph. This sample attaches none, so storing a
- * position shows the plug-in's answer for "no tuner to talk to". */
+ * The plug-in reaches the dish through the card's tuner filter in the host's
+ * filter graph. This sample attaches an empty graph of the platform's, so
+ * storing a position shows the plug-in's answer for "no tuner in the graph".
+ * docs/HOST.md has every call's results. */
 #define COBJMACROS
 #include <initguid.h> /* this unit defines the header's GUIDs */
 #include <windows.h>
+#include <dshow.h>
 
 #include <stdio.h>
 
@@ -33,6 +34,8 @@ static const char* ResultName(HRESULT hr) {
             return "E_POINTER";
         case E_UNEXPECTED:
             return "E_UNEXPECTED";
+        case VFW_E_NOT_FOUND:
+            return "VFW_E_NOT_FOUND";
         default:
             return "";
     }
@@ -78,6 +81,8 @@ int main(int argc, char** argv) {
     ULONG classCount;
     IBDAPlugin* plugin = NULL;
     IDiseqcControl* diseqc = NULL;
+    IFilterGraph* graph = NULL;
+    BOOL comStarted;
     BSTR name = NULL;
     HRESULT hr;
 
@@ -122,18 +127,44 @@ int main(int argc, char** argv) {
     /* Writes the plug-in's entry into the host's Plugins\plugins.ini. */
     Show("IBDAPlugin_RegisterPlugin", IBDAPlugin_RegisterPlugin(plugin));
 
+    /* A real host attaches the graph that holds the card's tuner filter,
+     * named SATTUNER_FILTER_NAME_W. The plug-in needs no COM apartment; the
+     * platform's graph does. */
+    comStarted = SUCCEEDED(CoInitialize(NULL));
+    if (comStarted) {
+        hr = CoCreateInstance(&CLSID_FilterGraph, NULL, CLSCTX_INPROC_SERVER, &IID_IFilterGraph,
+                              (void**)&graph);
+        Show("CoCreateInstance(CLSID_FilterGraph)", hr);
+    }
+    if (graph) {
+        hr = IBDAPlugin_SetFilterGraph(plugin, graph, 0);
+        Show("IBDAPlugin_SetFilterGraph", hr);
+        if (SATTUNER_SUCCEEDED_OR_NOTIMPL(hr)) printf("  attached: E_NOTIMPL is its success\n");
+    }
+
     hr = IBDAPlugin_QueryInterface(plugin, &IID_IDiseqcControl, (void**)&diseqc);
     Show("IBDAPlugin_QueryInterface(IID_IDiseqcControl)", hr);
     if (SUCCEEDED(hr)) {
         ListPositions(diseqc);
         hr = IDiseqcControl_StorePosition(diseqc, "Thor 0.8W");
         Show("IDiseqcControl_StorePosition(\"Thor 0.8W\")", hr);
+        if (hr == VFW_E_NOT_FOUND) printf("  not stored: no tuner filter in the graph\n");
         if (hr == E_UNEXPECTED) printf("  not stored: no filter graph, so no positioner\n");
         ListPositions(diseqc);
         printf("IDiseqcControl_Release: %lu\n", (unsigned long)IDiseqcControl_Release(diseqc));
     }
 
-    /* The last reference: the plug-in object goes away. */
+    /* The plug-in lets go of the graph before the host destroys it. */
+    if (graph) {
+        hr = IBDAPlugin_ReleaseFilterGraph(plugin);
+        Show("IBDAPlugin_ReleaseFilterGraph", hr);
+        if (SATTUNER_SUCCEEDED_OR_NOTIMPL(hr)) printf("  detached: E_NOTIMPL is its success\n");
+        IFilterGraph_Release(graph);
+    }
+    if (comStarted) CoUninitialize();
+
+    /* The last reference: the plug-in object goes away. Only then may the
+     * DLL be unloaded. */
     printf("IBDAPlugin_Release: %lu\n", (unsigned long)IBDAPlugin_Release(plugin));
     printf("FreeLibrary: %s\n", FreeLibrary(module) ? "done" : "failed");
     return 0;

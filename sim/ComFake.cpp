@@ -1,5 +1,6 @@
 #include "ComFake.h"
 
+#include <climits>
 #include <cstdio>
 
 #include "HostContract.h"
@@ -32,6 +33,7 @@ CallJournal& CallJournal::Instance() {
 void CallJournal::Reset() {
     std::lock_guard<std::mutex> guard(lock_);
     calls_.clear();
+    count_ = 0;
     answerIndex_ = -1;
     answerResult_ = S_OK;
     nullIndex_ = -1;
@@ -48,9 +50,15 @@ void CallJournal::NullOutCall(int index) {
     nullIndex_ = index;
 }
 
+void CallJournal::KeepNames(bool keep) {
+    std::lock_guard<std::mutex> guard(lock_);
+    keepNames_ = keep;
+    if (!keep) calls_.clear();
+}
+
 int CallJournal::CallCount() const {
     std::lock_guard<std::mutex> guard(lock_);
-    return static_cast<int>(calls_.size());
+    return count_;
 }
 
 std::vector<std::string> CallJournal::Calls() const {
@@ -60,8 +68,8 @@ std::vector<std::string> CallJournal::Calls() const {
 
 Injection CallJournal::Enter(const std::string& call) {
     std::lock_guard<std::mutex> guard(lock_);
-    const int index = static_cast<int>(calls_.size());
-    calls_.push_back(call);
+    const int index = count_ < INT_MAX ? count_++ : count_;
+    if (keepNames_) calls_.push_back(call);
     Injection injection;
     if (index == answerIndex_) {
         injection.answers = true;
@@ -82,11 +90,15 @@ ULONG FakeObject::DoAddRef() {
     return static_cast<ULONG>(InterlockedIncrement(&refCount_));
 }
 
+// Once the count fell, an object whose owner holds it is touched no more, and
+// one whose owner let go only to mark it dead: an owner that sees the count
+// at 0 (and the object dead) may free it at once.
 ULONG FakeObject::DoRelease() {
     if (Dead()) ReportDeadCall("Release");
     lastRelease_ = NextReleaseOrder();
+    const bool ownerHolds = ownerHolds_ != 0;
     const LONG count = InterlockedDecrement(&refCount_);
-    if (count == 0 && !ownerHolds_) InterlockedExchange(&dead_, 1);
+    if (count == 0 && !ownerHolds) InterlockedExchange(&dead_, 1);
     return static_cast<ULONG>(count);
 }
 

@@ -43,6 +43,9 @@ public:
     // (only methods with an out-pointer honour it).
     void NullOutCall(int index);
 
+    // Whether the calls' names are kept (the default). A long-lived process
+    // outside the tests turns it off: the calls are still numbered.
+    void KeepNames(bool keep);
     int CallCount() const;
     std::vector<std::string> Calls() const;  // "Object.Method", in order
 
@@ -51,6 +54,8 @@ public:
 private:
     mutable std::mutex lock_;
     std::vector<std::string> calls_;
+    int count_ = 0;
+    bool keepNames_ = true;
     int answerIndex_ = -1;
     HRESULT answerResult_ = S_OK;
     int nullIndex_ = -1;

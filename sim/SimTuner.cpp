@@ -3,6 +3,7 @@
 #include <vfwmsgs.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace sim {
@@ -113,7 +114,7 @@ HRESULT STDMETHODCALLTYPE SimDriver::Get(REFGUID set, DWORD id, LPVOID instance,
             result = FAILED(failureAfterBus_) ? failureAfterBus_ : injection.Answer(result);
         }
         call.result = result;
-        calls_.push_back(call);
+        AppendLocked(call);
         listener = listener_;
         context = listenerContext_;
     }
@@ -154,7 +155,23 @@ HRESULT STDMETHODCALLTYPE SimDriver::Set(REFGUID set, DWORD id, LPVOID instance,
 
 void SimDriver::Record(const DriverCall& call) {
     std::lock_guard<std::mutex> guard(callsLock_);
+    AppendLocked(call);
+}
+
+void SimDriver::AppendLocked(const DriverCall& call) {
     calls_.push_back(call);
+    TrimLocked();
+}
+
+void SimDriver::TrimLocked() {
+    if (callLimit_ == 0 || calls_.size() <= callLimit_) return;
+    calls_.erase(calls_.begin(), calls_.end() - static_cast<std::ptrdiff_t>(callLimit_));
+}
+
+void SimDriver::SetCallLimit(size_t limit) {
+    std::lock_guard<std::mutex> guard(callsLock_);
+    callLimit_ = limit;
+    TrimLocked();
 }
 
 std::vector<DriverCall> SimDriver::Calls() const {

@@ -74,18 +74,25 @@ public:
     // The bytes of every Get call's block, accepted or not, in order.
     std::vector<std::vector<BYTE>> OfferedBytes() const;
     void ClearCalls();
+    // Keeps only the last limit calls (0, the default: all of them), for a
+    // driver that lives as long as a host runs.
+    void SetCallLimit(size_t limit);
 
     // Called with every accepted block (the host simulator's dish hangs here).
     void SetListener(void (*listener)(void* context, const DriverBlock& block), void* context);
 
 private:
     void Record(const DriverCall& call);
+    // Both with callsLock_ held.
+    void AppendLocked(const DriverCall& call);
+    void TrimLocked();
     HRESULT CheckGet(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
                      DWORD dataSize) const;
 
     DWORD support_ = KSPROPERTY_SUPPORT_GET;
     mutable std::mutex callsLock_;
     std::vector<DriverCall> calls_;
+    size_t callLimit_ = 0;
     void (*listener_)(void*, const DriverBlock&) = nullptr;
     void* listenerContext_ = nullptr;
     HRESULT failureAfterBus_ = S_OK;

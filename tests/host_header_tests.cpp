@@ -6,6 +6,7 @@
 
 #include <windows.h>
 #include <oleauto.h>
+#include <winver.h>
 
 #include <cstddef>
 #include <cstring>
@@ -56,12 +57,61 @@ TEST(HostHeader, NamesAreTheOnesHostsAndTheDriverUse) {
     EXPECT_STREQ(SATTUNER_PROP_MOTOR_POSITION, contract::kMotorPosition);
 }
 
+// get_Property takes the name as a BSTR: the wide names are the narrow ones,
+// character for character.
+TEST(HostHeader, WidePropertyNamesAreTheNarrowOnes) {
+    const struct {
+        const char* narrow;
+        const wchar_t* wide;
+    } names[] = {
+        {contract::kLnbLowFrequency, SATTUNER_PROP_LNB_LOW_FREQUENCY_W},
+        {contract::kLnbHighFrequency, SATTUNER_PROP_LNB_HIGH_FREQUENCY_W},
+        {contract::kLnbSwitchType, SATTUNER_PROP_LNB_SWITCH_TYPE_W},
+        {contract::kLnbIndex, SATTUNER_PROP_LNB_INDEX_W},
+        {contract::kMotorPosition, SATTUNER_PROP_MOTOR_POSITION_W},
+    };
+    for (const auto& name : names) {
+        const std::string narrow = name.narrow;
+        EXPECT_EQ(std::wstring(name.wide), std::wstring(narrow.begin(), narrow.end())) << narrow;
+    }
+}
+
 TEST(HostHeader, NumbersAreTheOnesHostsAndTheDriverUse) {
     const struct {
         const char* name;
         ULONG header;
         ULONG expected;
     } numbers[] = {
+        {"SATTUNER_HOSTQUERY_PROPERTY_ID", SATTUNER_HOSTQUERY_PROPERTY_ID,
+         contract::kHostQueryProperty},
+        {"SATTUNER_TUNEREXT_CMD_VALUE", SATTUNER_TUNEREXT_CMD_VALUE, contract::kCommandValue},
+        {"SATTUNER_TUNEREXT_CMD_SWITCH", SATTUNER_TUNEREXT_CMD_SWITCH, contract::kCommandSwitch},
+        {"SATTUNER_TUNEREXT_CMD_DISEQC", SATTUNER_TUNEREXT_CMD_DISEQC, contract::kCommandDiseqc},
+        {"SATTUNER_TUNEREXT_MESSAGE_MAX", SATTUNER_TUNEREXT_MESSAGE_MAX,
+         contract::kMessageCapacity},
+        {"SATTUNER_POSITIONER_RESET", SATTUNER_POSITIONER_RESET, contract::kPositionerReset},
+        {"SATTUNER_POSITIONER_DRIVE_EAST", SATTUNER_POSITIONER_DRIVE_EAST,
+         contract::kPositionerDriveEast},
+        {"SATTUNER_POSITIONER_DRIVE_WEST", SATTUNER_POSITIONER_DRIVE_WEST,
+         contract::kPositionerDriveWest},
+        {"SATTUNER_POSITIONER_HALT", SATTUNER_POSITIONER_HALT, contract::kPositionerHalt},
+        {"SATTUNER_POSITIONER_LIMITS_OFF", SATTUNER_POSITIONER_LIMITS_OFF,
+         contract::kPositionerLimitsOff},
+        {"SATTUNER_POSITIONER_EAST_LIMIT", SATTUNER_POSITIONER_EAST_LIMIT,
+         contract::kPositionerEastLimit},
+        {"SATTUNER_POSITIONER_COMMAND_76", SATTUNER_POSITIONER_COMMAND_76,
+         contract::kPositionerCommand76},
+        {"SATTUNER_POSITIONER_STORE", SATTUNER_POSITIONER_STORE, contract::kPositionerStore},
+        {"SATTUNER_POSITIONER_GOTO", SATTUNER_POSITIONER_GOTO, contract::kPositionerGoto},
+        {"SATTUNER_POSITIONER_GOTO_ANGLE", SATTUNER_POSITIONER_GOTO_ANGLE,
+         contract::kPositionerGotoAngle},
+        {"SATTUNER_SWITCH_NONE", SATTUNER_SWITCH_NONE, contract::kSwitchNone},
+        {"SATTUNER_SWITCH_SELECTOR1", SATTUNER_SWITCH_SELECTOR1, contract::kSwitchSelector1},
+        {"SATTUNER_SWITCH_SELECTOR2", SATTUNER_SWITCH_SELECTOR2, contract::kSwitchSelector2},
+        {"SATTUNER_SWITCH_COMMITTED", SATTUNER_SWITCH_COMMITTED, contract::kSwitchCommitted},
+        // The names of 1.0, which hosts built against it still use.
+        {"HOSTQUERY_PROPERTY_ID", HOSTQUERY_PROPERTY_ID, contract::kHostQueryProperty},
+        {"TUNEREXT_MESSAGE_MAX", TUNEREXT_MESSAGE_MAX, contract::kMessageCapacity},
         {"TUNEREXT_CMD_VALUE", TUNEREXT_CMD_VALUE, contract::kCommandValue},
         {"TUNEREXT_CMD_SWITCH", TUNEREXT_CMD_SWITCH, contract::kCommandSwitch},
         {"TUNEREXT_CMD_DISEQC", TUNEREXT_CMD_DISEQC, contract::kCommandDiseqc},
@@ -81,6 +131,65 @@ TEST(HostHeader, NumbersAreTheOnesHostsAndTheDriverUse) {
         {"SWITCH_COMMITTED", SWITCH_COMMITTED, contract::kSwitchCommitted},
     };
     for (const auto& number : numbers) EXPECT_EQ(number.header, number.expected) << number.name;
+}
+
+// SetFilterGraph, ReleaseFilterGraph and the responder's Get answer
+// E_NOTIMPL once they did their work; any failure stays a failure.
+TEST(HostHeader, SucceededOrNotImplTakesEveryFailureButENotImplForOne) {
+    const struct {
+        HRESULT hr;
+        bool done;
+    } answers[] = {
+        {E_NOTIMPL, true},
+        {S_OK, true},
+        {S_FALSE, true},
+        {E_FAIL, false},
+        {E_POINTER, false},
+        {E_NOINTERFACE, false},
+        {E_UNEXPECTED, false},
+        {E_INVALIDARG, false},
+        {HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND), false},
+        {E_OUTOFMEMORY, false},
+    };
+    for (const auto& answer : answers) {
+        EXPECT_EQ(SATTUNER_SUCCEEDED_OR_NOTIMPL(answer.hr), answer.done) << std::hex << answer.hr;
+    }
+}
+
+// The header's version is the DLL's version resource, numbers and text, so a
+// host can hold what it loaded against what it was built with.
+TEST(HostHeader, VersionIsTheDllsVersionResource) {
+    char path[MAX_PATH] = {};
+    ASSERT_NE(GetModuleFileNameA(support::PluginModule::Instance().Handle(), path, MAX_PATH), 0u);
+    DWORD unused = 0;
+    const DWORD size = GetFileVersionInfoSizeA(path, &unused);
+    ASSERT_NE(size, 0u) << "no version resource in " << path;
+    std::vector<BYTE> resource(size);
+    ASSERT_TRUE(GetFileVersionInfoA(path, 0, size, resource.data()));
+
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT length = 0;
+    ASSERT_TRUE(VerQueryValueA(resource.data(), "\\", reinterpret_cast<void**>(&fixed), &length));
+    ASSERT_GE(length, sizeof *fixed);
+    const DWORD high = MAKELONG(SATTUNER_VERSION_MINOR, SATTUNER_VERSION_MAJOR);
+    const DWORD low = MAKELONG(0, SATTUNER_VERSION_PATCH);
+    EXPECT_EQ(fixed->dwFileVersionMS, high);
+    EXPECT_EQ(fixed->dwFileVersionLS, low);
+    EXPECT_EQ(fixed->dwProductVersionMS, high);
+    EXPECT_EQ(fixed->dwProductVersionLS, low);
+
+    EXPECT_EQ(std::to_string(SATTUNER_VERSION_MAJOR) + "." +
+                  std::to_string(SATTUNER_VERSION_MINOR) + "." +
+                  std::to_string(SATTUNER_VERSION_PATCH),
+              SATTUNER_VERSION_STRING);
+    for (const std::string key : {"FileVersion", "ProductVersion"}) {
+        char* text = nullptr;
+        const std::string query = "\\StringFileInfo\\040904B0\\" + key;
+        ASSERT_TRUE(VerQueryValueA(resource.data(), query.c_str(), reinterpret_cast<void**>(&text),
+                                   &length))
+            << key;
+        EXPECT_STREQ(text, SATTUNER_VERSION_STRING) << key;
+    }
 }
 
 // A block filled through the header's struct holds every field where the

@@ -732,6 +732,26 @@ TEST_F(PositionStoreTest, AStoreReadsTheFileAnewEvenWhenItsTimeAndSizeStayTheSam
     EXPECT_EQ(NumberOf(store, "astra"), 9);
 }
 
+// Another store, in this host or another, holds the file's lock: a store
+// waits for it about ten seconds, then gives up with the lock's code before
+// the positioner is told anything; once the lock is let go it goes through.
+TEST_F(PositionStoreTest, ALockHeldTooLongFailsTheStoreBeforeAnythingIsSent) {
+    const std::string file = Ini({"0=1", "1=Astra,1"});
+    WriteFile(file);
+    IDiseqcControl* store = Open();
+    HANDLE lock =
+        CreateFileA(data_.FilePath("MotorPosition.ini.lock").c_str(), GENERIC_READ | GENERIC_WRITE,
+                    0, nullptr, CREATE_NEW, FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(store->StorePosition("Hotbird"), HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
+    CloseHandle(lock);
+    EXPECT_TRUE(Driver().Calls().empty());
+    EXPECT_EQ(FileText(), file);
+
+    EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});
+}
+
 // What a crash leaves beside the file: a copy that never replaced it, which
 // the next store removes and never reads, and a lock file nobody holds.
 TEST_F(PositionStoreTest, WhatACrashLeftBesideTheFileIsCleanedUp) {

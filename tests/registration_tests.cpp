@@ -11,9 +11,11 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "HeldFile.h"
 #include "PluginHost.h"
+#include "PluginLibrary.h"
 #include "SimTuner.h"
 #include "TestDataFolder.h"
 #include "VersionInfoCalls.h"
@@ -107,6 +109,45 @@ TEST_F(Registration, WithoutADataFolderItFails) {
     GetWindowsDirectoryA(windows, MAX_PATH);
     EXPECT_EQ(GetFileAttributesA((std::string(windows) + "\\plugins.ini").c_str()),
               INVALID_FILE_ATTRIBUTES);
+}
+
+// A DLL whose own path is too long for the platform's ANSI calls can't name
+// itself in the entry: that is said, and nothing is written.
+TEST_F(Registration, ADllOnAPathTooLongToNameRegistersNothing) {
+    // A copy of the DLL over 260 characters deep, loaded by its long-path
+    // form; the ANSI calls that clear the data folder can't reach it, so the
+    // test takes it away itself on every path.
+    const auto wide = [](const std::string& text) {
+        return std::wstring(text.begin(), text.end());
+    };
+    std::vector<std::wstring> folders = {L"\\\\?\\" + wide(data_.Path())};
+    for (int level = 0; level < 3; ++level) {
+        folders.push_back(folders.back() + L"\\" + std::wstring(100, L'd'));
+        EXPECT_TRUE(CreateDirectoryW(folders.back().c_str(), nullptr));
+    }
+    const std::wstring copy = folders.back() + L"\\SatTunerPlugin.dll";
+    EXPECT_TRUE(
+        CopyFileW(wide(sim::ProgramFolder() + "SatTunerPlugin.dll").c_str(), copy.c_str(), TRUE));
+    if (HMODULE module = LoadLibraryW(copy.c_str())) {
+        const auto create = reinterpret_cast<CreateBDAPluginFn>(
+            reinterpret_cast<void*>(GetProcAddress(module, contract::kCreateExport)));
+        ComPtr<IBDAPlugin> farAway;
+        EXPECT_EQ(
+            create ? create(&contract::kCLSID_SatTunerPlugin, farAway.GetAddressOf()) : E_FAIL,
+            S_OK);
+        if (farAway) {
+            EXPECT_EQ(farAway->RegisterPlugin(), HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE));
+        }
+        farAway.Reset();
+        EXPECT_TRUE(FreeLibrary(module));
+    } else {
+        ADD_FAILURE() << "LoadLibraryW: error " << GetLastError();
+    }
+    EXPECT_FALSE(data_.Exists(kRegistrationFile));
+    EXPECT_TRUE(DeleteFileW(copy.c_str()));
+    for (size_t level = folders.size() - 1; level > 0; --level) {
+        EXPECT_TRUE(RemoveDirectoryW(folders[level].c_str()));
+    }
 }
 
 // A copy that an earlier version's crash left beside the file is removed by

@@ -226,6 +226,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Reached::ValueRequest},
         BrokenRequest{"MotorPositionLookupFails", "Component.get_Property", 4, false, kFault,
                       Reached::DishInput},
+        BrokenRequest{"PropertyLookupWithoutObject", "Component.get_Property", 0, true, E_POINTER,
+                      Reached::Nothing},
         BrokenRequest{"LowFrequencyValueFails", "Property[LNB.LowFrequency].get_Value", 0, false,
                       kFault, Reached::Nothing},
         BrokenRequest{"HighFrequencyValueFails", "Property[LNB.HighFrequency].get_Value", 0, false,

@@ -632,6 +632,160 @@ INSTANTIATE_TEST_SUITE_P(TunerFilters, PinLayouts, ::testing::ValuesIn(LayoutCas
                          [](const auto& test) { return test.param.name; });
 
 // ---------------------------------------------------------------------------
+// Every operation that needs the driver, with every answer on the way to it
+// ---------------------------------------------------------------------------
+
+struct DriverNeed {
+    const char* name;
+    std::function<HRESULT(IBDAPlugin*, IDiseqcControl*)> call;
+    bool reportsDriver;  // the driver's own answers reach the host (not for Tune)
+};
+
+// What stands between the plug-in and the driver, and what the host hears.
+struct Route {
+    const char* name;
+    std::vector<PinConfig> pins;
+    std::function<void(FakeGraph&, SimTunerFilter&)> set;  // may be empty
+    bool attached;
+    bool firstCallGivesNothing;  // the graph's search succeeds without a filter
+    HRESULT result;
+    bool beforeTheDriver;  // answered on the way: Tune answers it too
+    bool offered;          // the driver's Get had the block
+};
+
+TEST(DriverRoute, EveryOperationThatNeedsTheDriverAnswersEachCodeOnTheWay) {
+    const HRESULT kPinFailure = HRESULT_FROM_WIN32(ERROR_GEN_FAILURE);
+    const DriverNeed needs[] = {
+        {"Tune",
+         [](IBDAPlugin* p, IDiseqcControl*) {
+             sim::HostTuneRequest request;
+             request.Set(kHighBandCarrier, 27500000, BDA_POLARISATION_LINEAR_H, 9750000, 10600000,
+                         3, 1, 1);
+             const HRESULT hr = p->Tune(&request.request);
+             EXPECT_TRUE(request.Balanced());
+             return hr;
+         },
+         false},
+        {"SetSwitch", [](IBDAPlugin*, IDiseqcControl* c) { return c->SetSwitch(3, 1); }, true},
+        {"SendDiseqcMessage",
+         [](IBDAPlugin*, IDiseqcControl* c) { return c->SendDiseqcMessage(kHalt, 3, 0, 0); }, true},
+        {"PositionerCommand",
+         [](IBDAPlugin*, IDiseqcControl* c) { return c->PositionerCommand(8, 5, 0); }, true},
+        {"GotoPosition", [](IBDAPlugin*, IDiseqcControl* c) { return c->GotoPosition(1); }, true},
+        {"GotoPositionByName",
+         [](IBDAPlugin*, IDiseqcControl* c) { return c->GotoPositionByName("Astra"); }, true},
+        {"StorePosition", [](IBDAPlugin*, IDiseqcControl* c) { return c->StorePosition("Astra"); },
+         true},
+    };
+    const Route routes[] = {
+        {"no graph", {kInput}, {}, false, false, E_UNEXPECTED, true, false},
+        {"no filter of the tuner's name",
+         {kInput},
+         [](FakeGraph& g, SimTunerFilter& t) { g.RemoveFilter(&t); },
+         true,
+         false,
+         VFW_E_NOT_FOUND,
+         true,
+         false},
+        {"the graph's own failure",
+         {kInput},
+         [](FakeGraph& g, SimTunerFilter&) { g.SetResult("FindFilterByName", kDriverFailure); },
+         true,
+         false,
+         kDriverFailure,
+         true,
+         false},
+        {"EnumPins fails",
+         {kInput},
+         [kPinFailure](FakeGraph&, SimTunerFilter& t) { t.SetResult("EnumPins", kPinFailure); },
+         true,
+         false,
+         kPinFailure,
+         true,
+         false},
+        {"no input pin", {kOutput}, {}, true, false, E_FAIL, true, false},
+        {"first input pin without the property set",
+         {kBareInput, kInput},
+         {},
+         true,
+         false,
+         E_NOINTERFACE,
+         true,
+         false},
+        {"the pin's own failure",
+         {kInput},
+         [kPinFailure](FakeGraph&, SimTunerFilter& t) {
+             t.Pin(0).SetResult("QueryInterface", kPinFailure);
+         },
+         true,
+         false,
+         kPinFailure,
+         true,
+         false},
+        {"the graph answers success without a filter", {kInput}, {}, true, true, S_OK, true, false},
+        {"QuerySupported fails",
+         {kInput},
+         [](FakeGraph&, SimTunerFilter& t) {
+             t.Driver().SetResult("QuerySupported", kDriverFailure);
+         },
+         true,
+         false,
+         kDriverFailure,
+         false,
+         false},
+        {"Get fails",
+         {kInput},
+         [](FakeGraph&, SimTunerFilter& t) { t.Driver().SetResult("Get", kDriverFailure); },
+         true,
+         false,
+         kDriverFailure,
+         false,
+         true},
+        {"Get answers its own success",
+         {kInput},
+         [](FakeGraph&, SimTunerFilter& t) { t.Driver().SetResult("Get", kDriverSuccess); },
+         true,
+         false,
+         kDriverSuccess,
+         false,
+         true},
+    };
+    support::TestDataFolder data;
+    data.Write(contract::kPositionFile, "[Position]\r\n0=1\r\n1=Astra,1\r\n");
+    sim::CallJournal& journal = sim::CallJournal::Instance();
+    for (const DriverNeed& need : needs) {
+        for (const Route& route : routes) {
+            SCOPED_TRACE(testing::Message() << need.name << ", " << route.name);
+            SimTunerFilter tuner(route.pins);
+            FakeGraph graph;
+            ASSERT_EQ(graph.AddFilter(&tuner, kTunerName), S_OK);
+            if (route.set) route.set(graph, tuner);
+            ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
+            ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(plugin.Get());
+            ASSERT_TRUE(diseqc);
+            if (route.attached) {
+                EXPECT_EQ(plugin->SetFilterGraph(&graph, 0), E_NOTIMPL);
+            }
+            journal.Reset();
+            if (route.firstCallGivesNothing) journal.NullOutCall(0);
+
+            const HRESULT expected =
+                need.reportsDriver || route.beforeTheDriver ? route.result : S_OK;
+            EXPECT_EQ(need.call(plugin.Get(), diseqc.Get()), expected);
+            if (route.firstCallGivesNothing) {
+                EXPECT_EQ(journal.Calls().at(0), "Graph.FindFilterByName");
+            }
+            EXPECT_EQ(tuner.Driver().CallsOf("Get") > 0, route.offered);
+
+            diseqc.Reset();
+            plugin.Reset();
+            EXPECT_EQ(graph.RefCount(), 0);
+            EXPECT_EQ(tuner.OutstandingReferences(), 0);
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // The platform's own filter graph
 // ---------------------------------------------------------------------------
 

@@ -1,10 +1,11 @@
 /* The headers of a DirectShow host's unit, in the order hosts include them,
- * with the plug-in's header first (HOST_HEADER_FIRST) or last, and with
+ * with the plug-in's headers first (HOST_HEADER_FIRST) or last, and with
  * <initguid.h> before everything (HOST_WITH_INITGUID) or not. */
 #ifdef HOST_WITH_INITGUID
 #include <initguid.h>
 #endif
 #ifdef HOST_HEADER_FIRST
+#include "SatTestTuner.h"
 #include "SatTunerPlugin.h"
 #endif
 
@@ -23,4 +24,5 @@
 
 #ifndef HOST_HEADER_FIRST
 #include "SatTunerPlugin.h"
+#include "SatTestTuner.h"
 #endif

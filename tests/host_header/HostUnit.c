@@ -7,6 +7,7 @@
 
 #include <stdio.h>
 #include <string.h>
+#include <wchar.h>
 
 static int Expect(int holds, const char* what) {
     if (holds) return 0;
@@ -51,7 +52,7 @@ static int CallsDiseqc(IDiseqcControl* diseqc) {
         IDiseqcControl_SendDiseqcMessage(diseqc, message, 1, PROBE_ULONG, 0) == PROBE_ANSWER(3),
         "SendDiseqcMessage");
     failures += Expect(
-        IDiseqcControl_PositionerCommand(diseqc, POSITIONER_GOTO, PROBE_BYTE, 1) == PROBE_ANSWER(4),
+        IDiseqcControl_PositionerCommand(diseqc, SATTUNER_POSITIONER_GOTO, PROBE_BYTE, 1) == PROBE_ANSWER(4),
         "PositionerCommand");
     failures +=
         Expect(IDiseqcControl_GetCapability(diseqc, &value) == PROBE_ANSWER(5), "GetCapability");
@@ -69,7 +70,7 @@ static int CallsDiseqc(IDiseqcControl* diseqc) {
     failures += Expect(IDiseqcControl_StorePosition(diseqc, PROBE_NAME) == PROBE_ANSWER(11),
                        "StorePosition");
     failures +=
-        Expect(IDiseqcControl_SetSwitch(diseqc, SWITCH_COMMITTED, PROBE_ULONG) == PROBE_ANSWER(12),
+        Expect(IDiseqcControl_SetSwitch(diseqc, SATTUNER_SWITCH_COMMITTED, PROBE_ULONG) == PROBE_ANSWER(12),
                "SetSwitch");
     if (again) IDiseqcControl_Release(again);
     return failures;
@@ -184,5 +185,57 @@ HRESULT CHostCreates(HMODULE module, IDiseqcControl** diseqc) {
     if (FAILED(hr)) return hr;
     hr = IBDAPlugin_QueryInterface(plugin, &IID_IDiseqcControl, (void**)diseqc);
     IBDAPlugin_Release(plugin);
+    return hr;
+}
+
+/* How a C host's get_Property tells the plug-in's names apart: the wide
+ * names against the BSTR it is given. */
+LONG CPropertyIndexOf(const VARIANT* name) {
+    static const WCHAR* const names[] = {
+        SATTUNER_PROP_LNB_LOW_FREQUENCY_W, SATTUNER_PROP_LNB_HIGH_FREQUENCY_W,
+        SATTUNER_PROP_LNB_SWITCH_TYPE_W, SATTUNER_PROP_LNB_INDEX_W, SATTUNER_PROP_MOTOR_POSITION_W};
+    LONG i;
+    if (V_VT(name) != VT_BSTR || !V_BSTR(name)) return -1;
+    for (i = 0; i < (LONG)(sizeof names / sizeof names[0]); ++i) {
+        if (wcscmp(V_BSTR(name), names[i]) == 0) return i;
+    }
+    return -1;
+}
+
+/* A host attaching its graph: E_NOTIMPL is the plug-in's success here. */
+HRESULT CHostAttaches(IBDAPlugin* plugin, IFilterGraph* graph) {
+    const HRESULT hr = IBDAPlugin_SetFilterGraph(plugin, graph, 0);
+    return SATTUNER_SUCCEEDED_OR_NOTIMPL(hr) ? S_OK : hr;
+}
+
+/* The host's data-folder function, of the type the plug-in calls. */
+static LONG WINAPIV CStringValue(const char* section, const char* key, char* buffer, int size,
+                                 BYTE flag) {
+    (void)section;
+    (void)key;
+    (void)flag;
+    if (size > 0) buffer[0] = '\0';
+    return 0;
+}
+
+VI_GetStringValueFn CStringValueFunction(void) { return CStringValue; }
+
+/* A C host making the test tuner and reading its log, compiled only. */
+HRESULT CHostReadsTestTuner(HMODULE module, char* buffer, ULONG size) {
+    CreateTestTunerFn create =
+        (CreateTestTunerFn)(void (*)(void))GetProcAddress(module, "CreateTestTuner");
+    GetTestTunerLogFn log =
+        (GetTestTunerLogFn)(void (*)(void))GetProcAddress(module, "GetTestTunerLog");
+    ClearTestTunerLogFn clear =
+        (ClearTestTunerLogFn)(void (*)(void))GetProcAddress(module, "ClearTestTunerLog");
+    IBaseFilter* tuner = NULL;
+    ULONG needed = 0;
+    HRESULT hr;
+    if (!create || !log || !clear || size < SATTESTTUNER_LOG_LIMIT) return E_FAIL;
+    hr = create(&tuner);
+    if (FAILED(hr)) return hr;
+    hr = log(tuner, buffer, size, &needed);
+    if (SUCCEEDED(hr)) hr = clear(tuner);
+    IBaseFilter_Release(tuner);
     return hr;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The public header as hosts build with it, by GCC and by clang for one target.
 #   check.sh compile STANDARD SETUP...   HostUnit.c or HostUnit.cpp in one
-#       language standard (c99, c11, c++11, c++17, c++20), with the header
+#       language standard (c89 to c11, c++98 to c++20), with the header
 #       before and after the platform's headers, with <initguid.h> first and
 #       without it
 #   check.sh link SETUP... EMULATOR...   the C and the C++ unit, both defining
@@ -17,7 +17,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 gccdir=$(dirname "$("$gcc" -print-libgcc-file-name)")
 cxxlibrary=(-isystem "$gccdir/include/c++" -isystem "$gccdir/include/c++/$triple"
             -isystem "$gccdir/include/c++/backward")
-warnings=(-Wall -Wextra -Werror)
+warnings=(-Wall -Wextra -pedantic -Werror)
 # Nothing from an earlier run may stand in for this one.
 rm -rf "$out" && mkdir -p "$out"
 failures=0
@@ -73,7 +73,9 @@ case "$mode" in
     link)
         for name in gcc clang; do
             link=(-static)
-            [ $name = clang ] && link+=(-fuse-ld=lld -L"$gccdir")
+            # winpthread as an archive, as the project's clang build links it: GCC's
+            # C++ library needs it, and clang does not add it by itself.
+            [ $name = clang ] && link+=(-fuse-ld=lld -L"$gccdir" -l:libwinpthread.a)
             program="$out/$name-link.exe"
             # shellcheck disable=SC2046
             step "$name: C unit defines the GUIDs" \

@@ -1,0 +1,48 @@
+/* SatTestTuner.h - the test tuner, for developing a host without a card.
+ *
+ * SatTestTuner.dll (in x86\ and x64\ of the zip, beside SatTunerPlugin.dll)
+ * makes a DirectShow filter that stands in for the card's tuner filter and
+ * its driver. The host adds it to its own filter graph under the tuner's
+ * name, SATTUNER_FILTER_NAME_W of SatTunerPlugin.h, and the plug-in then
+ * finds it and sends it its requests as it does to the card. The filter has
+ * one input pin whose IKsPropertySet answers as the card's driver does, and
+ * it records every request block it receives. It tunes nothing and needs no
+ * registration: the host loads the DLL and calls its exports.
+ *
+ * For C and C++ hosts alike (C89 and later, C++98 and later). The exports
+ * are stdcall and carry their plain names: find them with GetProcAddress.
+ * docs/HOST.md, "The test tuner", has every result. */
+#ifndef SATTESTTUNER_H_INCLUDED
+#define SATTESTTUNER_H_INCLUDED
+
+#include <windows.h>
+#include <strmif.h>
+
+/* The newest blocks the log keeps; older ones make room. */
+#define SATTESTTUNER_LOG_LIMIT 1000
+
+/* "CreateTestTuner": a new test tuner filter in *filter, with one reference.
+ * S_OK; E_POINTER when filter is null; E_OUTOFMEMORY, *filter null. */
+typedef HRESULT(WINAPI* CreateTestTunerFn)(IBaseFilter** filter);
+
+/* "GetTestTunerLog": the blocks the filter's driver received since it was
+ * made or its log cleared, oldest first, one line each, decoded as text:
+ *   value request 1
+ *   DiSEqC, 4 bytes: E0 10 38 F1: master command, ... | write committed ...
+ * A block the driver refused ends with " (refused: 0x80070057)". The text is
+ * ASCII, each line ends with "\n", and a NUL ends the whole.
+ * *needed (when needed is not null) receives the size the text takes with
+ * its NUL. S_OK: the text is in buffer. HRESULT_FROM_WIN32(
+ * ERROR_INSUFFICIENT_BUFFER): buffer is null or size is below that; buffer[0]
+ * is set to 0 when buffer is not null and size is at least 1. E_POINTER:
+ * filter is null. E_INVALIDARG: filter is no test tuner of this DLL, or one
+ * already released. E_OUTOFMEMORY. The caller holds a reference to filter. */
+typedef HRESULT(WINAPI* GetTestTunerLogFn)(IBaseFilter* filter, char* buffer, ULONG size,
+                                           ULONG* needed);
+
+/* "ClearTestTunerLog": forgets the blocks received so far, so that the next
+ * GetTestTunerLog gives only what came after. S_OK; E_POINTER; E_INVALIDARG
+ * as for GetTestTunerLog. */
+typedef HRESULT(WINAPI* ClearTestTunerLogFn)(IBaseFilter* filter);
+
+#endif /* SATTESTTUNER_H_INCLUDED */
