@@ -66,6 +66,14 @@ std::vector<std::string> CallJournal::Calls() const {
     return calls_;
 }
 
+int CallJournal::IndexOf(const std::string& call, int occurrence) const {
+    std::lock_guard<std::mutex> guard(lock_);
+    for (size_t i = 0; i < calls_.size(); ++i) {
+        if (calls_[i] == call && occurrence-- == 0) return static_cast<int>(i);
+    }
+    return -1;
+}
+
 Injection CallJournal::Enter(const std::string& call) {
     std::lock_guard<std::mutex> guard(lock_);
     const int index = count_ < INT_MAX ? count_++ : count_;

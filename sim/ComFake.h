@@ -48,6 +48,8 @@ public:
     void KeepNames(bool keep);
     int CallCount() const;
     std::vector<std::string> Calls() const;  // "Object.Method", in order
+    // The number of the occurrence-th call (from 0) named call; -1 if none.
+    int IndexOf(const std::string& call, int occurrence) const;
 
     Injection Enter(const std::string& call);
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -56,10 +55,9 @@ std::vector<BYTE> GotoStored(BYTE number) { return {0xE0, 0x31, 0x6B, number}; }
 // request: committed switch port 1, horizontal, high band, motor position 5.
 class Rig : public support::PluginOnTuner {
 public:
-    Rig() : PluginOnTuner({{"MotorPosition.ini", kPositions}}) { Start(); }
-    explicit Rig(const char* settings)
-        : PluginOnTuner({{"MotorPosition.ini", kPositions}, {kSettingsFile, settings}}) {
-        Start();
+    explicit Rig(const char* settings = nullptr) : PluginOnTuner(FilesWith(settings)) {
+        diseqc_ = support::DiseqcOf(Plugin());
+        Port(1);
     }
 
     void WriteSettings(const char* settings) { Data().Write(kSettingsFile, settings); }
@@ -92,9 +90,10 @@ public:
     }
 
 private:
-    void Start() {
-        diseqc_ = support::DiseqcOf(Plugin());
-        Port(1);
+    static support::DataFiles FilesWith(const char* settings) {
+        support::DataFiles files = {{"MotorPosition.ini", kPositions}};
+        if (settings) files.emplace_back(kSettingsFile, settings);
+        return files;
     }
 
     ComPtr<IDiseqcControl> diseqc_;
@@ -104,11 +103,7 @@ private:
 int IndexOfGet(const std::function<void()>& action, int n) {
     CallJournal::Instance().Reset();
     action();
-    const std::vector<std::string> calls = CallJournal::Instance().Calls();
-    for (size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i] == "Tuner.Pin0.Driver.Get" && n-- == 0) return static_cast<int>(i);
-    }
-    return -1;
+    return CallJournal::Instance().IndexOf("Tuner.Pin0.Driver.Get", n);
 }
 
 struct SettingsCase {
@@ -124,8 +119,7 @@ void PrintTo(const SettingsCase& c, std::ostream* out) { *out << c.what; }
 
 TEST_P(Settings, RepeatOnlyTheSwitchMessageAndTheGotoThePlugInBuilds) {
     const SettingsCase& c = GetParam();
-    std::unique_ptr<Rig> made = c.file ? std::make_unique<Rig>(c.file) : std::make_unique<Rig>();
-    Rig& rig = *made;
+    Rig rig(c.file);
 
     // The first tune: value request, switch message, goto.
     Blocks tune = {Value()};

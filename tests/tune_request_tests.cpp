@@ -110,11 +110,7 @@ public:
 int IndexOfCall(const std::string& call, int occurrence) {
     Rig dryRun;
     EXPECT_EQ(dryRun.Tune(), S_OK);
-    const std::vector<std::string> calls = CallJournal::Instance().Calls();
-    for (size_t i = 0; i < calls.size(); ++i) {
-        if (calls[i] == call && occurrence-- == 0) return static_cast<int>(i);
-    }
-    return -1;
+    return CallJournal::Instance().IndexOf(call, occurrence);
 }
 
 // ---------------------------------------------------------------------------

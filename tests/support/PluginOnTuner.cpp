@@ -4,8 +4,7 @@
 
 namespace support {
 
-PluginOnTuner::PluginOnTuner(std::initializer_list<std::pair<const char*, std::string>> files,
-                             bool withTuner) {
+PluginOnTuner::PluginOnTuner(const DataFiles& files, bool withTuner) {
     for (const auto& file : files) data_.Write(file.first, file.second);
     if (withTuner) {
         EXPECT_EQ(graph_.AddFilter(&tuner_, contract::kTunerFilterName), S_OK);

@@ -6,9 +6,9 @@
 
 #include <windows.h>
 
-#include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "HostTuneRequest.h"
 #include "PluginHost.h"
@@ -17,12 +17,14 @@
 
 namespace support {
 
+// Name and bytes of each file a data folder holds.
+using DataFiles = std::vector<std::pair<std::string, std::string>>;
+
 class PluginOnTuner {
 public:
     // files: name and bytes of each file the data folder holds before the
     // plug-in is made.
-    explicit PluginOnTuner(std::initializer_list<std::pair<const char*, std::string>> files,
-                           bool withTuner = true);
+    explicit PluginOnTuner(const DataFiles& files, bool withTuner = true);
     virtual ~PluginOnTuner();
     PluginOnTuner(const PluginOnTuner&) = delete;
     PluginOnTuner& operator=(const PluginOnTuner&) = delete;
