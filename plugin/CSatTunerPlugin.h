@@ -12,6 +12,7 @@
 #include "BdaPluginBase.h"
 #include "DiseqcControlBase.h"
 #include "DiseqcSettings.h"
+#include "DishTravel.h"
 #include "EquipmentMemory.h"
 #include "SatTunerPlugin.h"
 
@@ -45,6 +46,8 @@ public:
                                                 BYTE param2) noexcept override;
     HRESULT STDMETHODCALLTYPE GetCapability(LONG* capability) noexcept override;
     HRESULT STDMETHODCALLTYPE SetSwitch(ULONG switchType, ULONG value) noexcept override;
+    // A motor position that the user's [Satellites] names needs no stored record.
+    HRESULT STDMETHODCALLTYPE GotoPosition(LONG number) noexcept override;
 
     // IKsPropertySet: the object's own answer to the host's query.
     HRESULT STDMETHODCALLTYPE Set(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize,
@@ -86,9 +89,23 @@ private:
     DriverOutcome SendPositionerCommand(ULONG command, BYTE param1, BYTE param2,
                                         const DiseqcSettings& framing);
     HRESULT GotoSlot(BYTE number) override;
+    // Whether the goto of a motor position goes out as its angle.
+    static bool SendsAngle(const MotorSettings& motor, LONG number);
+    // What a goto of motor position number tells of the dish's travel.
+    void AfterGoto(LONG number, const double* angle, const DriverOutcome& outcome,
+                   const MotorSettings& motor);
+    // The host drove the dish itself: no angle tells where it stands.
+    void AfterHostMotorCommand(ULONG command, const DriverOutcome& outcome);
+    // Under the lock, at a tune's end: the wait for the dish at motor
+    // position number, if it is still on its way there (null: none).
+    HANDLE BeginDishWait(LONG motorPosition, DWORD& waitMs);
+    // With the lock free: waits out the dish, or less when a newer tune or a
+    // detach ends the wait.
+    void WaitForDish(HANDLE wait, DWORD waitMs);
 
     EquipmentMemory equipment;  // what the switch selects and where the dish stands
     DiseqcSettingsFile diseqcSettings{iniPath};
+    DishTravel dishTravel;  // where the plug-in's gotos sent the dish, and when it arrives
     // Within one tune: its switch message went out, so its goto follows it.
     bool gotoFollowsSwitchMessage = false;
     Microsoft::WRL::ComPtr<IKsPropertySet> tunerProperties;

@@ -51,6 +51,7 @@ const DiseqcSettings& DiseqcSettingsFile::Current() {
         read.switchRepeats = ReadSetting(path, "SwitchRepeats", kMostRepeats, 0);
         read.gotoRepeats = ReadSetting(path, "GotoRepeats", kMostRepeats, 0);
         read.pauseMs = ReadSetting(path, "PauseMs", kLongestPauseMs, 0);
+        read.motor = ReadMotorSettings(path);
     }
     settings = read;
     loadedStamp = stamp;

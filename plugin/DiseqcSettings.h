@@ -6,6 +6,7 @@
 
 #include <windows.h>
 
+#include "MotorSettings.h"
 #include "SharedIniFile.h"
 
 namespace sattuner {
@@ -14,6 +15,7 @@ struct DiseqcSettings {
     ULONG switchRepeats = 0;  // more committed-switch messages, framed 0xE1
     ULONG gotoRepeats = 0;    // more gotos of a stored position, framed 0xE1
     ULONG pauseMs = 0;        // before each message that follows another
+    MotorSettings motor;      // [Motor] and [Satellites]: angles and waits
 };
 
 class DiseqcSettingsFile {

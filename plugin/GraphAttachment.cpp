@@ -20,6 +20,7 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetFilterGraph(IFilterGraph* graph, L
 // link it uses is let go.
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::ReleaseFilterGraph() noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        dishTravel.EndWait();  // a tune waiting for the dish returns now
         tunerProperties.Reset();
         filterGraph.Reset();
         return E_NOTIMPL;

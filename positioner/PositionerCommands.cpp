@@ -38,15 +38,11 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::PositionerCommand(ULONG command, BYTE
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (command >= sizeof kCommands / sizeof kCommands[0]) return E_FAIL;
         // The host's own command goes out once, as the host built it.
-        return SendPositionerCommand(command, param1, param2, DiseqcSettings()).result;
+        const DriverOutcome outcome =
+            SendPositionerCommand(command, param1, param2, DiseqcSettings());
+        AfterHostMotorCommand(command, outcome);
+        return outcome.result;
     });
-}
-
-// The store's own goto: repeated and paused as the user set.
-HRESULT CSatTunerPlugin::GotoSlot(BYTE number) {
-    const DiseqcSettings settings = diseqcSettings.Current();
-    if (gotoFollowsSwitchMessage) Pause(settings.pauseMs);
-    return SendPositionerCommand(POSITIONER_GOTO, number, 0, settings).result;
 }
 
 // framing: the goto's repeats and the pause between; no other command repeats.

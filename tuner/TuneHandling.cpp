@@ -59,7 +59,10 @@ HRESULT CSatTunerPlugin::GetTuneProperty(ITuneProperties* properties, const char
 HRESULT CSatTunerPlugin::FinishTune(LONG, LONG, LONG, LONG, LONG) { return S_OK; }
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) noexcept {
-    return GuardComLocked(objectLock, [&]() -> HRESULT {
+    HANDLE dishWait = nullptr;
+    DWORD dishWaitMs = 0;
+    const HRESULT tuned = GuardComLocked(objectLock, [&]() -> HRESULT {
+        dishTravel.EndWait();  // a newer tune ends the wait of the one before
         if (IsBadReadPtr(request, 4)) return E_POINTER;
         if (const auto answer = LinkOrAnswer()) return *answer;
 
@@ -139,8 +142,11 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) noexcept 
             static_cast<IDiseqcControl*>(this)->GotoPosition(motorPosition);
             gotoFollowsSwitchMessage = false;
         }
+        dishWait = BeginDishWait(motorPosition, dishWaitMs);
         return FinishTune(frequency, polarisationFlag, symbolRate, lowFrequency, highFrequency);
     });
+    WaitForDish(dishWait, dishWaitMs);  // with the lock free
+    return tuned;
 }
 
 }  // namespace sattuner

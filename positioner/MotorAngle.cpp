@@ -1,0 +1,44 @@
+#include "MotorAngle.h"
+
+#include <cmath>
+
+#include "MotorSettings.h"
+
+namespace sattuner {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+constexpr double kEarthRadiusKm = 6378.14;
+constexpr double kOrbitRadiusKm = 42164.57;
+constexpr long kMostSixteenths = 0xFFF;  // twelve bits
+
+double Radians(double degrees) { return degrees * kPi / 180.0; }
+
+}  // namespace
+
+bool MotorAngleOf(double siteLatitude, double siteLongitude, double satelliteLongitude,
+                  double& angle) {
+    const double difference = Radians(siteLongitude - satelliteLongitude);
+    const double cosLatitude = std::cos(Radians(siteLatitude));
+    if (std::cos(difference) * cosLatitude <= kEarthRadiusKm / kOrbitRadiusKm) return false;
+    angle = std::atan(kOrbitRadiusKm * std::sin(difference) /
+                      (kOrbitRadiusKm * std::cos(difference) - kEarthRadiusKm * cosLatitude)) *
+            180.0 / kPi;
+    return true;
+}
+
+bool PositionAngle(const MotorSettings& settings, LONG number, double& angle) {
+    const double* satellite = settings.SatelliteOf(number);
+    if (!settings.hasSite || !satellite) return false;
+    return MotorAngleOf(settings.latitude, settings.longitude, *satellite, angle);
+}
+
+std::array<BYTE, 2> GotoAngleBytes(double angle) {
+    long sixteenths = std::lround(std::fabs(angle) * 16.0);
+    if (sixteenths > kMostSixteenths) sixteenths = kMostSixteenths;
+    const BYTE direction = angle > 0 ? 0xD0 : 0xE0;
+    return {static_cast<BYTE>(direction | (sixteenths >> 8)), static_cast<BYTE>(sixteenths & 0xFF)};
+}
+
+}  // namespace sattuner
