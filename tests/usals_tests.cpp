@@ -1,0 +1,406 @@
+// Dish motors that compute their angle from the site: with the site and the
+// satellites in SatTunerPlugin.ini, each goto the plug-in makes goes out as
+// the angle, and a tune returns once the dish should stand where the
+// channel needs it. Seen as the driver sees the blocks, and when it gets them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "BlockImage.h"
+#include "DiseqcDecoder.h"
+#include "HostContract.h"
+#include "HostTuneRequest.h"
+#include "PluginHost.h"
+#include "PluginOnTuner.h"
+#include "SimTuner.h"
+#include "TestDataFolder.h"
+
+namespace {
+
+using support::ComPtr;
+using Blocks = std::vector<std::string>;
+
+constexpr char kSettingsFile[] = "SatTunerPlugin.ini";
+constexpr LONG kFrequency = 11778000;
+constexpr LONG kSymbolRate = 27500000;
+
+std::string Message(std::vector<BYTE> bytes) {
+    return sim::DescribeBlockBytes(sim::DiseqcImage(bytes));
+}
+std::string Value() { return sim::DescribeBlockBytes(sim::ValueImage(1)); }
+std::string GotoAngle(BYTE high, BYTE low) { return Message({0xE0, 0x31, 0x6E, high, low}); }
+std::string GotoStored(BYTE number) { return Message({0xE0, 0x31, 0x6B, number}); }
+
+// Milliseconds on the clock the simulated driver stamps its calls with.
+double NowMs() {
+    LARGE_INTEGER now;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// A plug-in over a data folder with the given settings file and, when
+// given, a position file, attached to a graph with the card's tuner. The
+// host's request: committed switch port 1, horizontal, high band.
+class Rig : public support::PluginOnTuner {
+public:
+    explicit Rig(const std::string& settings, const char* positions = nullptr)
+        : PluginOnTuner(FilesWith(settings, positions)) {
+        diseqc_ = support::DiseqcOf(Plugin());
+        Motor(0);
+    }
+
+    void Motor(LONG motorPosition) {
+        Host().Set(kFrequency, kSymbolRate, BDA_POLARISATION_LINEAR_H, 9750000, 10600000,
+                   contract::kSwitchCommitted, 1, motorPosition);
+    }
+    IDiseqcControl* Diseqc() { return diseqc_.Get(); }
+
+    // The DiSEqC blocks offered to the driver since the last look.
+    Blocks TakeOffered() {
+        Blocks offered;
+        for (const std::vector<BYTE>& bytes : Driver().OfferedBytes()) {
+            offered.push_back(sim::DescribeBlockBytes(bytes));
+        }
+        Driver().ClearCalls();
+        return offered;
+    }
+
+    // When the driver got the last goto (stored or angle) since the last
+    // look; -1 when none came.
+    double TakeGotoMs(bool clear = true) {
+        double at = -1;
+        for (const sim::DriverCall& call : Driver().Calls()) {
+            const sim::DriverBlock block = sim::DriverBlock::Decode(call.block);
+            if (call.kind == sim::DriverCall::Kind::Get && block.messageLength >= 3 &&
+                block.message[1] == 0x31 &&
+                (block.message[2] == 0x6B || block.message[2] == 0x6E)) {
+                at = call.atMs;
+            }
+        }
+        if (clear) Driver().ClearCalls();
+        return at;
+    }
+
+private:
+    static support::DataFiles FilesWith(const std::string& settings, const char* positions) {
+        support::DataFiles files = {{kSettingsFile, settings}};
+        if (positions) files.emplace_back("MotorPosition.ini", positions);
+        return files;
+    }
+
+    ComPtr<IDiseqcControl> diseqc_;
+};
+
+std::string SiteWith(const char* latitude, const char* longitude, const char* satellite) {
+    return std::string("[Motor]\r\nLatitude=") + latitude + "\r\nLongitude=" + longitude +
+           "\r\n[Satellites]\r\n1=" + satellite + "\r\n";
+}
+
+struct AngleCase {
+    const char* what;
+    const char* latitude;
+    const char* longitude;
+    const char* satellite;
+    int high;  // -1: below the horizon, refused
+    int low;
+};
+
+void PrintTo(const AngleCase& c, std::ostream* out) { *out << c.what; }
+
+class Angles : public testing::TestWithParam<AngleCase> {};
+
+// No position file at all: the site and the satellite are all it takes.
+TEST_P(Angles, TheGotoCarriesTheAngleOfTheSatelliteFromTheSite) {
+    const AngleCase& c = GetParam();
+    Rig rig(SiteWith(c.latitude, c.longitude, c.satellite));
+    if (c.high < 0) {
+        EXPECT_EQ(rig.Diseqc()->GotoPosition(1), E_INVALIDARG);
+        EXPECT_EQ(rig.TakeOffered(), Blocks{});
+        return;
+    }
+    EXPECT_EQ(rig.Diseqc()->GotoPosition(1), S_OK);
+    EXPECT_EQ(rig.TakeOffered(),
+              Blocks{GotoAngle(static_cast<BYTE>(c.high), static_cast<BYTE>(c.low))});
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Usals, Angles,
+    testing::Values(
+        AngleCase{"Astra19EastFrom52North", "52.0N", "0.0E", "19.2E", 0xE1, 0x52},
+        AngleCase{"ThirtyWestFrom52North", "52.0N", "0.0E", "30.0W", 0xD2, 0x0E},
+        AngleCase{"Hotbird13EastFromVienna", "48.2N", "16.4E", "13.0E", 0xD0, 0x3C},
+        AngleCase{"Galaxy101WestFromNewYork", "40.0N", "74.0W", "101.0W", 0xD1, 0xE6},
+        AngleCase{"SignedDegrees", "40.0", "-74.0", "-101.0", 0xD1, 0xE6},
+        AngleCase{"LowerCaseLetters", "52.0n", "0.0e", "30.0w", 0xD2, 0x0E},
+        AngleCase{"SouthernSite", "33.87S", "151.21E", "156.0E", 0xE0, 0x58},
+        AngleCase{"DueSouth", "52", "19.2E", "19.2E", 0xE0, 0x00},
+        AngleCase{"JustAboveTheHorizon", "52.0N", "0.0E", "75.0E", 0xE5, 0x04},
+        AngleCase{"BelowTheHorizon", "52.0N", "0.0E", "76.0E", -1, 0},
+        AngleCase{"OppositeSideOfTheEarth", "52.0N", "0.0E", "180.0E", -1, 0},
+        AngleCase{"FarNorth", "85.0N", "0.0E", "0.0E", -1, 0}),
+    [](const testing::TestParamInfo<AngleCase>& row) { return std::string(row.param.what); });
+// clang-format on
+
+constexpr char kStoredOne[] = "[Position]\r\n0=1\r\n1=Astra,1\r\n";
+
+struct UnusableCase {
+    const char* what;
+    const char* settings;
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* out) { *out << c.what; }
+
+class UnusableSettings : public testing::TestWithParam<UnusableCase> {};
+
+// A value that is missing, out of range or no number is not set: the goto
+// of a stored position goes out as before, and an unstored one is refused.
+TEST_P(UnusableSettings, LeaveTheStoredGoto) {
+    {
+        Rig rig(GetParam().settings, kStoredOne);
+        EXPECT_EQ(rig.Diseqc()->GotoPosition(1), S_OK);
+        EXPECT_EQ(rig.TakeOffered(), Blocks{GotoStored(1)});
+    }
+    Rig rig(GetParam().settings);
+    EXPECT_EQ(rig.Diseqc()->GotoPosition(1), E_FAIL);
+    EXPECT_EQ(rig.TakeOffered(), Blocks{});
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Usals, UnusableSettings,
+    testing::Values(
+        UnusableCase{"NoLatitude", "[Motor]\r\nLongitude=0.0E\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"NoLongitude", "[Motor]\r\nLatitude=52.0N\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"LatitudeBeyondThePole", "[Motor]\r\nLatitude=90.5\r\nLongitude=0\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"LongitudeBeyond180", "[Motor]\r\nLatitude=52\r\nLongitude=180.5E\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"CommaForPoint", "[Motor]\r\nLatitude=52,5\r\nLongitude=0\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"WrongLetter", "[Motor]\r\nLatitude=52.0E\r\nLongitude=0\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"SignAndLetter", "[Motor]\r\nLatitude=-52.0N\r\nLongitude=0\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"NoDigits", "[Motor]\r\nLatitude=N\r\nLongitude=.\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"UsalsOff", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\nUsals=0\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"NoSatellites", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\n"},
+        UnusableCase{"SatelliteNoNumber", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\n[Satellites]\r\n1=Astra\r\n"},
+        UnusableCase{"SatelliteBeyond180", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\n[Satellites]\r\n1=181E\r\n"},
+        UnusableCase{"PositionNotANumber", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\n[Satellites]\r\none=19.2E\r\n0x1=19.2E\r\n"},
+        UnusableCase{"SectionsElsewhere", "[DiSEqC]\r\nLatitude=52\r\nLongitude=0\r\n1=19.2E\r\n"}),
+    [](const testing::TestParamInfo<UnusableCase>& row) { return std::string(row.param.what); });
+// clang-format on
+
+// 19.2E and 13.0E from 52.0N 0.0E; positions 1 and 2 stored, 3 only named.
+constexpr char kTwoStored[] = "[Position]\r\n0=3\r\n1=Astra,1\r\n2=Hotbird,2\r\n3=Other,9\r\n";
+std::string TwoSatellites(const char* more = "") {
+    return std::string("[Motor]\r\nLatitude=52.0N\r\nLongitude=0.0E\r\n") + more +
+           "[Satellites]\r\n1=19.2E\r\n3=30.0W\r\n";
+}
+
+// Every goto the plug-in makes of a named position: the tune's, by number
+// and by name, stored or not, with the user's repeats; the host's own
+// positioner commands and the positions [Satellites] doesn't name as before.
+TEST(Usals, EveryGotoThePlugInMakesOfANamedPositionIsItsAngle) {
+    const std::string astra = GotoAngle(0xE1, 0x52);
+    const std::string thirtyWest = GotoAngle(0xD2, 0x0E);
+    Rig rig(TwoSatellites(), kTwoStored);
+
+    rig.Motor(1);
+    EXPECT_EQ(rig.Tune(), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{Value(), Message({0xE0, 0x10, 0x38, 0xF7}), astra}));
+    EXPECT_EQ(rig.Diseqc()->GotoPosition(3), S_OK);  // no record 3
+    EXPECT_EQ(rig.Diseqc()->GotoPositionByName("astra"), S_OK);
+    EXPECT_EQ(rig.Diseqc()->GotoPosition(2), S_OK);  // not named: stored
+    EXPECT_EQ(rig.Diseqc()->GotoPositionByName("Other"), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{thirtyWest, astra, GotoStored(2), GotoStored(9)}));
+
+    // The host's own commands go out as it built them.
+    EXPECT_EQ(rig.Diseqc()->PositionerCommand(contract::kPositionerGoto, 1, 0), S_OK);
+    EXPECT_EQ(rig.Diseqc()->PositionerCommand(contract::kPositionerGotoAngle, 0x12, 0x34), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{GotoStored(1), GotoAngle(0x12, 0x34)}));
+
+    // After the host's own goto angle the dish may stand anywhere: the tune
+    // sends its angle again.
+    EXPECT_EQ(rig.Tune(), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{Value(), astra}));
+}
+
+TEST(Usals, TheAngleIsRepeatedAndPausedAsAStoredGoto) {
+    Rig rig(TwoSatellites() + "[DiSEqC]\r\nGotoRepeats=2\r\nPauseMs=30\r\n");
+    EXPECT_EQ(rig.Diseqc()->GotoPosition(1), S_OK);
+    const std::vector<sim::DriverCall> calls = rig.Driver().Calls();
+    EXPECT_EQ(rig.TakeOffered(),
+              (Blocks{GotoAngle(0xE1, 0x52), Message({0xE1, 0x31, 0x6E, 0xE1, 0x52}),
+                      Message({0xE1, 0x31, 0x6E, 0xE1, 0x52})}));
+    std::vector<double> gets;
+    for (const sim::DriverCall& call : calls) {
+        if (call.kind == sim::DriverCall::Kind::Get) gets.push_back(call.atMs);
+    }
+    ASSERT_EQ(gets.size(), 3u);
+    EXPECT_GE(gets[1] - gets[0], 29.0);
+    EXPECT_GE(gets[2] - gets[1], 29.0);
+}
+
+// Waits, with DegreesPerSecond=10 and small angles so that the suite stays
+// quick. From 52.0N 0.0E: 0.0E stands at 0 degrees, 5.0E at 5.513 east,
+// 10.0E at 11.020 east, 3.0W at 3.308 west.
+constexpr char kWaitSatellites[] = "[Satellites]\r\n1=0.0E\r\n2=5.0E\r\n3=10.0E\r\n4=3.0W\r\n";
+std::string Waiting(const char* mostWait = "2", const char* more = "") {
+    return std::string("[Motor]\r\nLatitude=52.0N\r\nLongitude=0.0E\r\nDegreesPerSecond=10\r\n") +
+           "MostWaitSeconds=" + mostWait + "\r\n" + more + kWaitSatellites;
+}
+constexpr double kSettleSeconds = 0.5;
+constexpr double kSpeed = 10;
+// One tick of the clocks' rounding.
+constexpr double kSlackMs = 2;
+
+double TravelMs(double degrees) { return (degrees / kSpeed + kSettleSeconds) * 1000; }
+
+// The time from the driver's goto to the tune's return: at least the travel,
+// never more than the bound and a second.
+void ExpectWait(double waitedMs, double travelMs, double mostWaitSeconds) {
+    EXPECT_GE(waitedMs, travelMs - kSlackMs);
+    EXPECT_LE(waitedMs, (mostWaitSeconds + 1) * 1000);
+}
+
+// Tunes to motor position number and answers how long it took from the
+// driver's goto (this tune's, or the last one before) to the tune's return.
+double TuneAndMeasure(Rig& rig, LONG number, double& lastGotoMs) {
+    rig.Motor(number);
+    EXPECT_EQ(rig.Tune(), S_OK);
+    const double returned = NowMs();
+    const double gotoMs = rig.TakeGotoMs();
+    if (gotoMs >= 0) lastGotoMs = gotoMs;
+    return returned - lastGotoMs;
+}
+
+TEST(UsalsWait, AKnownStartWaitsTheTurnFromThere) {
+    Rig rig(Waiting());
+    double gotoMs = -1;
+    TuneAndMeasure(rig, 1, gotoMs);
+    ExpectWait(TuneAndMeasure(rig, 2, gotoMs), TravelMs(5.513), 2);
+    ExpectWait(TuneAndMeasure(rig, 4, gotoMs), TravelMs(5.513 + 3.308), 2);
+}
+
+// Where the start is unknown, the longest turn from any of the user's
+// satellites or from 0 degrees, within the bound.
+TEST(UsalsWait, AnUnknownStartWaitsTheLongestTurnToTheTarget) {
+    const struct {
+        const char* what;
+        const char* mostWait;
+        LONG number;
+        double travelMs;
+        double mostWaitSeconds;
+    } cases[] = {
+        {"the first goto, from 3.0W", "2", 2, TravelMs(5.513 + 3.308), 2},
+        {"the first goto, from 10.0E", "2", 4, TravelMs(11.020 + 3.308), 2},
+        {"the bound", "1", 4, 1000, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig(Waiting(c.mostWait));
+        double gotoMs = -1;
+        const double waited = TuneAndMeasure(rig, c.number, gotoMs);
+        ExpectWait(waited, c.travelMs, c.mostWaitSeconds);
+        if (c.mostWaitSeconds == 1) {
+            EXPECT_LE(waited, c.travelMs + 500);
+        }
+    }
+}
+
+// After the host halted the dish it may stand anywhere.
+TEST(UsalsWait, TheHostsOwnMotorCommandMakesTheStartUnknown) {
+    Rig rig(Waiting());
+    double gotoMs = -1;
+    TuneAndMeasure(rig, 2, gotoMs);
+    EXPECT_EQ(rig.Diseqc()->PositionerCommand(contract::kPositionerHalt, 0, 0), S_OK);
+    ExpectWait(TuneAndMeasure(rig, 1, gotoMs), TravelMs(11.020), 2);
+}
+
+// With Usals=0 the stored gotos go out, and the angles still tell the wait.
+TEST(UsalsWait, StoredGotosWaitByTheAnglesToo) {
+    Rig rig(Waiting("2", "Usals=0\r\n"), "[Position]\r\n0=2\r\n1=Zero,1\r\n2=Five,2\r\n");
+    double gotoMs = -1;
+    TuneAndMeasure(rig, 1, gotoMs);
+    rig.Motor(2);
+    EXPECT_EQ(rig.Tune(), S_OK);
+    const double returned = NowMs();
+    ExpectWait(returned - rig.TakeGotoMs(false), TravelMs(5.513), 2);
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{Value(), GotoStored(2)}));
+}
+
+// The host's goto returns at once; a tune that needs the dish where it is
+// taking it waits the rest of its travel, without sending it again.
+TEST(UsalsWait, ATuneAfterTheHostsGotoWaitsTheRest) {
+    Rig rig(Waiting());
+    EXPECT_EQ(rig.Diseqc()->GotoPosition(2), S_OK);
+    const double returned = NowMs();
+    const double gotoMs = rig.TakeGotoMs();
+    ASSERT_GE(gotoMs, 0);
+    const double travelMs = TravelMs(5.513 + 3.308);  // from 3.0W, the farthest
+    EXPECT_LT(returned - gotoMs, travelMs);
+
+    rig.Motor(2);
+    EXPECT_EQ(rig.Tune(), S_OK);
+    ExpectWait(NowMs() - gotoMs, travelMs, 2);
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{Value(), Message({0xE0, 0x10, 0x38, 0xF7})}));
+
+    // A goto while the dish is still on its way returns at once too.
+    EXPECT_EQ(rig.Diseqc()->GotoPosition(1), S_OK);
+    EXPECT_LT(NowMs() - rig.TakeGotoMs(), TravelMs(5.513));
+}
+
+// Signals an event when the driver gets a goto.
+struct GotoSeen {
+    HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    ~GotoSeen() { CloseHandle(event); }
+    static void OnBlock(void* context, const sim::DriverBlock& block) {
+        if (block.messageLength >= 3 && block.message[2] == 0x6E) {
+            SetEvent(static_cast<GotoSeen*>(context)->event);
+        }
+    }
+};
+
+// A tune waiting for the dish leaves the object free: another thread's call
+// answers at once, and a newer tune or a detach ends the wait.
+TEST(UsalsWait, AWaitHoldsNoLockAndEndsWithANewerTuneOrADetach) {
+    enum class Ender { NewerTune, Detach };
+    for (const Ender ender : {Ender::NewerTune, Ender::Detach}) {
+        SCOPED_TRACE(ender == Ender::NewerTune ? "newer tune" : "detach");
+        Rig rig(Waiting());
+        GotoSeen seen;
+        rig.Driver().SetListener(&GotoSeen::OnBlock, &seen);
+        rig.Motor(4);  // the first goto: 1.933 s from 10.0E
+        std::atomic<bool> returned{false};
+        double returnedMs = 0;
+        std::thread tuning([&] {
+            EXPECT_EQ(rig.Tune(), S_OK);
+            returnedMs = NowMs();
+            returned = true;
+        });
+        ASSERT_EQ(WaitForSingleObject(seen.event, 10000), WAIT_OBJECT_0);
+
+        LONG count = -1;
+        EXPECT_EQ(rig.Diseqc()->GetPositionCount(&count), S_OK);
+        EXPECT_EQ(count, 0);
+        EXPECT_FALSE(returned) << "the count waited for the dish";
+
+        const double endedMs = NowMs();
+        if (ender == Ender::NewerTune) {
+            sim::HostTuneRequest newer;
+            newer.Set(kFrequency, kSymbolRate, BDA_POLARISATION_LINEAR_H, 9750000, 10600000,
+                      contract::kSwitchCommitted, 1, 0);
+            EXPECT_EQ(rig.Tune(&newer.request), S_OK);
+        } else {
+            EXPECT_EQ(rig.Plugin()->ReleaseFilterGraph(), E_NOTIMPL);
+        }
+        tuning.join();
+        rig.Driver().SetListener(nullptr, nullptr);
+        EXPECT_LT(returnedMs - endedMs, TravelMs(11.020 + 3.308) / 2);
+    }
+}
+
+}  // namespace
