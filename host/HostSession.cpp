@@ -2,6 +2,7 @@
 
 #include <uuids.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -122,9 +123,84 @@ double TurnedSince(const sim::DishModel& dish, size_t first) {
     return seconds;
 }
 
+// Milliseconds on the clock the simulated driver stamps its calls with.
+double NowMs() {
+    LARGE_INTEGER now;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+// The settings keys of each section of the plug-in's settings file.
+const char* SectionOf(const std::string& key) {
+    if (key.find_first_not_of("0123456789") == std::string::npos) return "Satellites";
+    for (const char* name : {"SwitchRepeats", "GotoRepeats", "PauseMs"}) {
+        if (_stricmp(key.c_str(), name) == 0) return "DiSEqC";
+    }
+    return "Motor";
+}
+
+// "19.2E", "0.8W" or signed degrees east; false for anything else.
+bool OrbitalPosition(const std::string& text, double& longitude) {
+    char* end = nullptr;
+    const double value = strtod(text.c_str(), &end);
+    if (end == text.c_str()) return false;
+    const std::string rest(end);
+    if (rest.empty() || rest == "E" || rest == "e") {
+        longitude = value;
+    } else if (rest == "W" || rest == "w") {
+        longitude = -value;
+    } else {
+        return false;
+    }
+    return std::fabs(longitude) <= 180;
+}
+
+// A wait the plug-in made, as the simulated clock counts it: in steps of
+// 10 ms, so that the clock stays the same from run to run; the time a tune
+// takes without a wait counts as none.
+double CountedWaitSeconds(double waitedMs) {
+    constexpr double kLeastWaitMs = 100;
+    if (waitedMs < kLeastWaitMs) return 0;
+    return std::floor(waitedMs / 10.0) / 100.0;
+}
+
+// From start (the zap's start) to the moment, within the lock wait after the
+// tune returned (now), when the dish stands within 0.5 degrees of the
+// satellite and the switch is right; -1 for no signal.
+double TimeToPicture(const sim::DishModel& dish, const ChannelNeeds& needs, double start,
+                     double lockWaitSeconds) {
+    constexpr double kPictureTolerance = 0.5;  // degrees
+    ChannelNeeds switchOnly = needs;
+    switchOnly.dish = false;
+    if (!Shortfall(switchOnly, dish.Receives()).empty()) return -1;
+    const double ready = dish.Now();
+    double at = ready;
+    if (needs.dish) {
+        const std::vector<sim::DishMotion>& motions = dish.Motions();
+        if (!motions.empty() && !motions.back().continuous) at = std::max(at, motions.back().end);
+        if (dish.Moving() && (motions.empty() || motions.back().continuous)) return -1;
+        if (std::fabs(dish.AngleAt(at) - needs.angle) > kPictureTolerance) return -1;
+    }
+    if (at > ready + lockWaitSeconds) return -1;
+    return at - start;
+}
+
 sim::DriverBlock GotoBlock(LONG slot) {
     sim::DriverBlock block = {};
     const BYTE message[] = {0xE0, 0x31, 0x6B, static_cast<BYTE>(slot)};
+    memcpy(block.message, message, sizeof message);
+    block.messageLength = sizeof message;
+    block.command = contract::kCommandDiseqc;
+    return block;
+}
+
+// The goto of a motor that computes the angle from the site.
+sim::DriverBlock GotoAngleBlock(double motorAngle) {
+    sim::DriverBlock block = {};
+    const std::array<BYTE, 2> angle = GotoAngleBytes(motorAngle);
+    const BYTE message[] = {0xE0, 0x31, 0x6E, angle[0], angle[1]};
     memcpy(block.message, message, sizeof message);
     block.messageLength = sizeof message;
     block.command = contract::kCommandDiseqc;
@@ -307,6 +383,8 @@ void HostSession::WriteSettings(const Step& step) {
     const std::string path = options_.dataFolder + "\\" + kSettingsFile;
     if (step.nullName) {
         pauseMs_ = 0;
+        motorWaits_ = false;
+        settingSatellites_.clear();
         transcript_.Note(DeleteFileA(path.c_str()) ? "removes " + path
                                                    : path + ": no such file to remove");
         transcript_.Note("without it the plug-in sends each message once, without pauses");
@@ -314,7 +392,28 @@ void HostSession::WriteSettings(const Step& step) {
     }
     std::string text = "[DiSEqC]\r\n";
     for (const auto& setting : step.settings) {
+        if (strcmp(SectionOf(setting.first), "DiSEqC") != 0) continue;
         text += setting.first + "=" + setting.second + "\r\n";
+    }
+    // The motor's sections only where the scenario gives them.
+    motorWaits_ = false;
+    settingsSendAngles_ = true;
+    settingSatellites_.clear();
+    for (const char* section : {"Motor", "Satellites"}) {
+        std::string lines;
+        for (const auto& setting : step.settings) {
+            if (strcmp(SectionOf(setting.first), section) != 0) continue;
+            lines += setting.first + "=" + setting.second + "\r\n";
+            double longitude = 0;
+            if (strcmp(section, "Satellites") == 0 && OrbitalPosition(setting.second, longitude)) {
+                settingSatellites_[atoi(setting.first.c_str())] = longitude;
+            }
+            if (_stricmp(setting.first.c_str(), "DegreesPerSecond") == 0) motorWaits_ = true;
+            if (_stricmp(setting.first.c_str(), "Usals") == 0) {
+                settingsSendAngles_ = setting.second != "0";
+            }
+        }
+        if (!lines.empty()) text += std::string("[") + section + "]\r\n" + lines;
     }
     CreateDirectoryA(options_.dataFolder.c_str(), nullptr);
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
@@ -448,6 +547,17 @@ double HostSession::PauseBefore(double atMs, double lastMs) const {
     return pauseMs_ / 1000.0;
 }
 
+std::map<int, double> HostSession::NeededSlots() const {
+    std::map<int, double> slots = dish_.Slots();
+    if (!hasSite_) return slots;
+    for (const auto& satellite : settingSatellites_) {
+        if (SatelliteVisible(site_, satellite.second)) {
+            slots[satellite.first] = MotorAngle(site_, satellite.second);
+        }
+    }
+    return slots;
+}
+
 std::string HostSession::SatelliteAt(double angle) const {
     if (!hasSite_) return std::string();
     for (const auto& satellite : satellites_) {
@@ -553,6 +663,11 @@ bool HostSession::Play(const Step& step) {
             break;
         case Op::Settings:
             WriteSettings(step);
+            break;
+        case Op::LockWait:
+            lockWaitSeconds_ = step.number / 1000.0;
+            transcript_.Note(
+                Format("after each tune the host waits %.0f ms for a picture", step.number));
             break;
         case Op::Pass:
             passes_.push_back({step.line, step.name});
@@ -741,8 +856,20 @@ void HostSession::Tune(const Step& step) {
         if (step.locator == LocatorKind::None) what += ", no locator";
         if (!step.withProperties) what += ", no property component";
         for (const std::string& name : step.without) what += ", without " + name;
+        const double calledMs = NowMs();
         zap.result = plugin_->Tune(request.Get());
+        const double returnedMs = NowMs();
         transcript_.Call("Tune(" + what + ")", zap.result);
+        if (motorWaits_) {
+            // The plug-in's wait for the dish: from its last driver request on.
+            double lastCallMs = calledMs;
+            for (const auto& tuner : tuners_) {
+                for (const sim::DriverCall& call : tuner->filter.Driver().Calls()) {
+                    lastCallMs = std::max(lastCallMs, call.atMs);
+                }
+            }
+            zap.plugin.waitSeconds = CountedWaitSeconds(returnedMs - lastCallMs);
+        }
         const std::string asked = request.AskedFor();
         if (!asked.empty()) transcript_.Note("the plug-in read " + asked);
         if (!request.Balanced()) {
@@ -755,7 +882,24 @@ void HostSession::Tune(const Step& step) {
         zap.plugin.pauseSeconds += report.pauseSeconds;
         if (report.carriedOut) Count(zap.plugin, report.answer);
     }
+    const double resendingStart = resending_.Now();
     PlayResending(step, reports, zap.resending);
+    if (zap.plugin.waitSeconds > 0) {
+        dish_.Advance(zap.plugin.waitSeconds);
+        transcript_.Note(
+            Format("the plug-in's tune waited %.2f s for the dish", zap.plugin.waitSeconds));
+    }
+    if (lockWaitSeconds_ >= 0 && !step.nullName && SUCCEEDED(zap.result) && count.refused == 0) {
+        const ChannelNeeds needs = NeedsOf(step.tune, NeededSlots());
+        zap.pictureChecked = true;
+        zap.plugin.pictureSeconds = TimeToPicture(dish_, needs, mark.time, lockWaitSeconds_);
+        zap.resending.pictureSeconds =
+            TimeToPicture(resending_, needs, resendingStart, lockWaitSeconds_);
+        transcript_.Note(
+            zap.plugin.pictureSeconds < 0
+                ? std::string("no signal within the host's lock wait")
+                : Format("picture %.2f s after the zap's start", zap.plugin.pictureSeconds));
+    }
     SettleDishes();
     zap.plugin.turnSeconds = TurnedSince(dish_, pluginMotions);
     zap.resending.turnSeconds = TurnedSince(resending_, resendingMotions);
@@ -772,7 +916,7 @@ void HostSession::Tune(const Step& step) {
         zap.uncheckedWhy = "the driver refused a request";
     } else {
         zap.checked = true;
-        const ChannelNeeds needs = NeedsOf(step.tune, dish_.Slots());
+        const ChannelNeeds needs = NeedsOf(step.tune, NeededSlots());
         const AngleNamer name = [this](double angle) { return NameOf(angle); };
         zap.needs = DescribeNeeds(needs, name);
         zap.pluginGets = {DescribeReception(needs, dish_.Receives(), name),
@@ -809,7 +953,15 @@ void HostSession::PlayResending(const Step& step, const std::vector<BlockReport>
         blocks.push_back(ValueBlock(1));
         sim::DriverBlock selection;
         if (SwitchBlock(step.tune, selection)) blocks.push_back(selection);
-        if (step.tune.motorPosition > 0) blocks.push_back(GotoBlock(step.tune.motorPosition));
+        // It sends the goto as the plug-in's settings have it sent: as the
+        // satellite's angle where they name one for the motor position.
+        const auto satellite = settingSatellites_.find(step.tune.motorPosition);
+        if (step.tune.motorPosition > 0 && settingsSendAngles_ && hasSite_ &&
+            satellite != settingSatellites_.end() && SatelliteVisible(site_, satellite->second)) {
+            blocks.push_back(GotoAngleBlock(MotorAngle(site_, satellite->second)));
+        } else if (step.tune.motorPosition > 0) {
+            blocks.push_back(GotoBlock(step.tune.motorPosition));
+        }
     } else {
         for (const BlockReport& report : reports) {
             if (!report.carriedOut) continue;

@@ -88,6 +88,9 @@ private:
     void List();
     void SettleDishes();
 
+    // Where each motor position puts the dish for what a channel needs: the
+    // positioner's stored slots, and the satellites of the plug-in's settings.
+    std::map<int, double> NeededSlots() const;
     std::string Where(const sim::DishAnswer& answer) const;
     std::string SatelliteAt(double angle) const;
     std::string DishSummary() const;
@@ -114,6 +117,10 @@ private:
     sim::DishModel dish_;
     sim::DishModel resending_;  // the same dish, driven by a host that resends everything
     double pauseMs_ = 0;        // the pause of the settings file, as the plug-in reads it
+    bool motorWaits_ = false;   // the settings file gives the dish's speed: tunes may wait
+    std::map<int, double> settingSatellites_;  // [Satellites]: motor position, longitude
+    bool settingsSendAngles_ = true;           // Usals is not 0
+    double lockWaitSeconds_ = -1;              // the host's wait for lock (-1: none)
     bool hasSite_ = false;
     Site site_;
     std::map<std::string, double> satellites_;

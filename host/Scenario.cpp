@@ -250,6 +250,14 @@ private:
             NoMore(2);
         } else if (first == "settings") {
             Settings(step);
+        } else if (first == "host") {
+            if (Need(1, "lock-wait") != "lock-wait") {
+                throw ParseFailure{"unknown host setting " + Quote(words_[1]) + " (lock-wait)"};
+            }
+            step.op = Op::LockWait;
+            step.number = Real(Need(2, "milliseconds"), "the lock wait");
+            if (step.number < 0) throw ParseFailure{"a lock wait cannot be negative"};
+            NoMore(3);
         } else if (first == "pass") {
             step.op = Op::Pass;
             step.name = Need(1, "a name");
@@ -403,11 +411,13 @@ private:
                 throw ParseFailure{"expected KEY=VALUE or 'none', not " + Quote(word)};
             }
             const std::string key = word.substr(0, equals);
-            bool known = false;
-            for (const char* name : {"SwitchRepeats", "GotoRepeats", "PauseMs"}) {
+            bool known = key.find_first_not_of("0123456789") == std::string::npos;  // [Satellites]
+            for (const char* name : {"SwitchRepeats", "GotoRepeats", "PauseMs", "Latitude",
+                                     "Longitude", "DegreesPerSecond", "MostWaitSeconds", "Usals"}) {
                 known = known || _stricmp(key.c_str(), name) == 0;
             }
             if (!known) {
+                // The motor's keys are for the few scenarios with a motor of that kind.
                 throw ParseFailure{"unknown setting " + Quote(key) +
                                    " (SwitchRepeats, GotoRepeats or PauseMs)"};
             }

@@ -20,7 +20,15 @@
 //                                   PauseMs as given (or removes it); a new object
 //                                   reads it, so a restart usually follows. The
 //                                   simulated clock charges PauseMs for each pause
-//                                   it sees between two requests of one step
+//                                   it sees between two requests of one step.
+//                                   Latitude, Longitude, DegreesPerSecond,
+//                                   MostWaitSeconds and Usals go to section [Motor],
+//                                   N=LONGITUDE (e.g. 1=19.2E) to [Satellites]; the
+//                                   simulated clock counts the plug-in's wait for
+//                                   the dish after a tune as it measures it
+//   host lock-wait MS               after each tune the host waits that long for a
+//                                   picture; the zap summary then gives each zap's
+//                                   time to picture and the zaps with no signal
 //   pass NAME                       the zaps from here on add up under NAME in the
 //                                   zap summary
 // Host calls:
@@ -60,6 +68,7 @@ enum class Op {
     DriverOk,
     Wait,
     Settings,
+    LockWait,
     Pass,
     // Host calls
     Name,

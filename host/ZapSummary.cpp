@@ -151,7 +151,75 @@ void WriteDeliveries(std::ostream& out, const std::vector<ZapRecord>& zaps,
     }
 }
 
+std::string PictureColumn(double seconds) {
+    return seconds < 0 ? std::string("no signal") : Format("%.2f", seconds);
+}
+
+struct PictureTotal {
+    double plugin = 0;
+    double resending = 0;
+    double waits = 0;
+    int zaps = 0;
+    void Add(const ZapRecord& zap) {
+        if (zap.plugin.pictureSeconds >= 0) plugin += zap.plugin.pictureSeconds;
+        if (zap.resending.pictureSeconds >= 0) resending += zap.resending.pictureSeconds;
+        waits += zap.plugin.waitSeconds;
+        ++zaps;
+    }
+};
+
+void WriteTotalRow(std::ostream& out, const char* what, const PictureTotal& total,
+                   const MismatchCount& noSignal) {
+    out << Format("%5s  %-29s %8.2f %10.2f %10d | %10.2f %10d\n", what, Zaps(total.zaps).c_str(),
+                  total.waits, total.plugin, noSignal.plugin, total.resending, noSignal.resending);
+}
+
+// Only where the host waited for lock: how soon each zap had a picture.
+void WritePictures(std::ostream& out, const std::vector<ZapRecord>& zaps,
+                   const std::vector<PassRecord>& passes) {
+    out << "\nTime to picture: from each zap's start until the dish stands within 0.5 degrees "
+           "of the satellite and the switch is right, within the host's lock wait:\n";
+    out << Format("%-36s %-31s | %s\n", "", "  through the plug-in", "resending switch and goto");
+    out << Format("%5s  %-29s %8s %10s %10s | %10s %10s\n", "line", "channel", "wait s",
+                  "picture s", "no signal", "picture s", "no signal");
+    PictureTotal all;
+    PictureTotal pass;
+    for (size_t i = 0; i < zaps.size(); ++i) {
+        const ZapRecord& zap = zaps[i];
+        if (!zap.pictureChecked) continue;
+        WriteLeadRows(out, zaps, i, passes);
+        out << Format("%5d  %-29.29s %8.2f %10s %10s | %10s %10s\n", zap.line, Channel(zap).c_str(),
+                      zap.plugin.waitSeconds, PictureColumn(zap.plugin.pictureSeconds).c_str(),
+                      zap.plugin.pictureSeconds < 0 ? "*" : "",
+                      PictureColumn(zap.resending.pictureSeconds).c_str(),
+                      zap.resending.pictureSeconds < 0 ? "*" : "");
+        all.Add(zap);
+        pass.Add(zap);
+        const bool lastOfPass = i + 1 == zaps.size() || zaps[i + 1].pass != zap.pass;
+        if (lastOfPass && zap.pass >= 0) {
+            WriteTotalRow(out, "pass", pass, CountNoSignal(zaps, zap.pass));
+        }
+        if (lastOfPass) pass = PictureTotal();
+    }
+    const MismatchCount noSignal = CountNoSignal(zaps);
+    WriteTotalRow(out, "total", all, noSignal);
+    out << Format(
+        "Zaps with no signal: %d through the plug-in, %d from a resending host; time to picture "
+        "%.2f s against %.2f s (zaps with a picture).\n",
+        noSignal.plugin, noSignal.resending, all.plugin, all.resending);
+}
+
 }  // namespace
+
+MismatchCount CountNoSignal(const std::vector<ZapRecord>& zaps, int pass) {
+    MismatchCount count;
+    for (const ZapRecord& zap : zaps) {
+        if (!zap.pictureChecked || (pass != -2 && zap.pass != pass)) continue;
+        if (zap.plugin.pictureSeconds < 0) ++count.plugin;
+        if (zap.resending.pictureSeconds < 0) ++count.resending;
+    }
+    return count;
+}
 
 MismatchCount CountMismatches(const std::vector<ZapRecord>& zaps, int pass) {
     MismatchCount count;
@@ -173,6 +241,11 @@ void WriteZapSummary(Transcript& transcript, const std::vector<ZapRecord>& zaps,
     }
     WriteCosts(out, zaps, passes);
     WriteDeliveries(out, zaps, passes);
+    for (const ZapRecord& zap : zaps) {
+        if (!zap.pictureChecked) continue;
+        WritePictures(out, zaps, passes);
+        break;
+    }
 }
 
 }  // namespace hostsim

@@ -21,7 +21,11 @@ struct ZapCost {
     double busSeconds = 0;
     double pauseSeconds = 0;  // the plug-in's pauses between two messages
     double turnSeconds = 0;
-    double endAngle = 0;  // where the dish is once the zap is over
+    double endAngle = 0;     // where the dish is once the zap is over
+    double waitSeconds = 0;  // the plug-in's tune waited for the dish
+    // From the zap's start until the host has a picture; -1: no signal
+    // within the host's lock wait.
+    double pictureSeconds = -1;
 };
 
 // What the card receives once a zap is over, in the terms of the needs.
@@ -46,6 +50,9 @@ struct ZapRecord {
     std::string needs;  // e.g. "Astra 19.2E, port 1 H high"
     ZapDelivery pluginGets;
     ZapDelivery resendingGets;
+    // The host waited for lock after the tune (a scenario's host lock-wait),
+    // so the costs hold each side's time to picture.
+    bool pictureChecked = false;
 };
 
 // A `pass NAME` line: the zaps after it, up to the next pass, add up apart.
@@ -61,6 +68,8 @@ struct MismatchCount {
 
 // pass: only the zaps of that pass (-2: every zap).
 MismatchCount CountMismatches(const std::vector<ZapRecord>& zaps, int pass = -2);
+// The zaps whose host found no signal within its lock wait.
+MismatchCount CountNoSignal(const std::vector<ZapRecord>& zaps, int pass = -2);
 
 void WriteZapSummary(Transcript& transcript, const std::vector<ZapRecord>& zaps,
                      const std::vector<PassRecord>& passes = {});
