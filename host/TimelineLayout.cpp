@@ -563,8 +563,12 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
         const char* colour = zap.mismatch  ? kMismatchColour
                              : zap.checked ? kZapColour
                                            : kUncheckedColour;
-        const double from = labels[i].row >= 0 ? rowBaseline(labels[i].row) + 3 : panelsTop;
-        Shape& line = draw.Line(Role::ZapLine, zapX[i], from, zapX[i], laneBottom, colour);
+        // A zap whose label found no room keeps a short tick above the panels,
+        // so that crowded lines don't hide the marks.
+        const bool labelled = labels[i].row >= 0;
+        const double from = labelled ? rowBaseline(labels[i].row) + 3 : panelsTop - 6;
+        const double to = labelled ? laneBottom : panelsTop;
+        Shape& line = draw.Line(Role::ZapLine, zapX[i], from, zapX[i], to, colour);
         line.dash = "4 3";
         line.zap = static_cast<int>(i);
         if (labels[i].row < 0) {
