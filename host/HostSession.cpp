@@ -597,18 +597,21 @@ std::string HostSession::NameOf(double angle) const {
 
 std::string HostSession::CardSummary() const {
     const sim::Reception card = dish_.Receives();
-    std::string text = "the card receives: " + DishSummary();
+    // A fixed dish stands where it stands: only the switch says what comes in.
+    std::string parts = options_.fixedDish ? std::string() : DishSummary();
     if (card.port >= 0 || card.horizontal >= 0 || card.highBand >= 0) {
-        text += card.port < 0 ? "; switch port not set" : Format("; switch port %d", card.port);
+        parts += parts.empty() ? "" : "; ";
+        parts += card.port < 0 ? "switch port not set" : Format("switch port %d", card.port);
         const auto lnb = lnbs_.find(card.port);
-        if (lnb != lnbs_.end()) text += " (LNB " + lnb->second + ")";
-        if (card.horizontal >= 0) text += card.horizontal ? ", horizontal" : ", vertical";
-        if (card.highBand >= 0) text += card.highBand ? ", high band" : ", low band";
+        if (lnb != lnbs_.end()) parts += " (LNB " + lnb->second + ")";
+        if (card.horizontal >= 0) parts += card.horizontal ? ", horizontal" : ", vertical";
+        if (card.highBand >= 0) parts += card.highBand ? ", high band" : ", low band";
     }
     if (card.selector1 >= 0) {
-        text += Format("; driver selectors %02X %02X", card.selector1, card.selector2);
+        parts += parts.empty() ? "" : "; ";
+        parts += Format("driver selectors %02X %02X", card.selector1, card.selector2);
     }
-    return text;
+    return "the card receives: " + (parts.empty() ? std::string("no switch input set yet") : parts);
 }
 
 bool HostSession::Play(const Step& step) {
@@ -670,14 +673,15 @@ bool HostSession::Play(const Step& step) {
                 Format("after each tune the host waits %.0f ms for a picture", step.number));
             break;
         case Op::Pass:
-            passes_.push_back({step.line, step.name});
+            passes_.push_back({step.line, step.name, dish_.Now()});
             transcript_.Note("pass " + Quoted(step.name) +
                              ": the zap summary adds up the zaps from here on apart");
             break;
         case Op::Wait:
             dish_.Advance(step.number);
             resending_.Advance(step.number);
-            transcript_.Note(Format("%.1f s pass; ", step.number) + DishSummary());
+            transcript_.Note(Format("%.1f s pass", step.number) +
+                             (options_.fixedDish ? std::string() : "; " + DishSummary()));
             break;
         case Op::Name: {
             if (step.nullName) {
@@ -934,8 +938,39 @@ void HostSession::Tune(const Step& step) {
         mark.note = "needs " + zap.needs + "; the card gets " + zap.pluginGets.gets;
     }
     mark.endTime = dish_.Now();
+    MarkInputs(step, zap, mark);
     marks_.push_back(mark);
     zaps_.push_back(zap);
+}
+
+// The switch input a zap needs and the one the card got, as the picture's
+// rows name them, with the pass and what the plug-in sent for it.
+void HostSession::MarkInputs(const Step& step, const ZapRecord& zap, ZapMark& mark) const {
+    mark.pass = zap.pass;
+    mark.messages = zap.plugin.messages;
+    mark.repeats = zap.plugin.repeats;
+    if (step.nullName) return;
+    const ChannelNeeds needs = NeedsOf(step.tune, {});
+    const sim::Reception card = dish_.Receives();
+    if (needs.committed) {
+        if (needs.port >= 0) mark.needInput = Format("port %d", needs.port);
+        mark.gotInput = card.port >= 0 ? Format("port %d", card.port) : std::string("not set");
+    } else if (needs.selectors) {
+        mark.needInput = Format("selectors %02X %02X", needs.selector1, needs.selector2);
+        mark.gotInput = card.selector1 >= 0
+                            ? Format("selectors %02X %02X", card.selector1, card.selector2)
+                            : std::string("not set");
+    }
+    if (mark.needInput.empty()) return;
+    mark.polarBand = std::string(PolarisationName(step.tune.polarisation)) +
+                     (NeedsHighBand(step.tune) ? " high" : " low");
+    if (!zap.checked) {
+        mark.gotInput.clear();
+        return;
+    }
+    const std::string& shortfall = zap.pluginGets.shortfall;
+    mark.dishWrong = shortfall.find("dish") != std::string::npos;
+    mark.inputWrong = !shortfall.empty() && shortfall != "dish";
 }
 
 // The same zap from a host that sends the switch selection and the goto
@@ -997,7 +1032,8 @@ bool HostSession::Finish() {
             transcript_.Note("references left: " + imbalance);
         }
     }
-    transcript_.Note("simulated time " + FormatSeconds(dish_.Now()) + ", " + DishSummary());
+    transcript_.Note("simulated time " + FormatSeconds(dish_.Now()) +
+                     (options_.fixedDish ? std::string() : ", " + DishSummary()));
 
     WriteZapSummary(transcript_, zaps_, passes_);
     PrintFile("MotorPosition.ini", "MotorPosition.ini");
@@ -1012,7 +1048,16 @@ bool HostSession::Finish() {
                 lines.push_back({satellite.first, MotorAngle(site_, satellite.second)});
             }
         }
-        svg << TimelineSvg(dish_.Motions(), dish_.Messages(), marks_, lines, dish_.Now());
+        TimelineInput picture;
+        picture.motions = dish_.Motions();
+        picture.messages = dish_.Messages();
+        picture.zaps = marks_;
+        picture.satellites = lines;
+        picture.lnbs = lnbs_;
+        for (const PassRecord& pass : passes_) picture.passes.push_back({pass.name, pass.time});
+        picture.endTime = dish_.Now();
+        picture.motor = !options_.fixedDish;
+        svg << TimelineSvg(picture);
         transcript_.Out() << "\npicture written to " << options_.svgPath << "\n";
     }
     return imbalances_.empty();

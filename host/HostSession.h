@@ -27,6 +27,7 @@ struct SessionOptions {
     std::string pluginPath;  // full path of the plug-in DLL
     std::string dataFolder;  // where the plug-in keeps its files
     std::string svgPath;     // "" for no picture
+    bool fixedDish = false;  // nothing turns the dish: the card's input is the switch's alone
 };
 
 class HostSession {
@@ -82,6 +83,7 @@ private:
     void SetUpDriver(sim::SimDriver& driver) const;
     bool Attach(GraphKind kind);
     void Tune(const Step& step);
+    void MarkInputs(const Step& step, const ZapRecord& zap, ZapMark& mark) const;
     void PlayResending(const Step& step, const std::vector<BlockReport>& reports, ZapCost& cost);
     void Positioner(ULONG command, BYTE first, BYTE second);
     void GotoX(const Step& step);

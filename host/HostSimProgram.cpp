@@ -4,6 +4,7 @@
 #include <objbase.h>
 #include <shlobj.h>
 
+#include "FixedDish.h"
 #include "HostSession.h"
 #include "PluginLibrary.h"
 #include "Scenario.h"
@@ -21,7 +22,8 @@ constexpr char kUsage[] =
     "  Plays a channel-zap scenario against the plug-in as a host would and shows\n"
     "  every call, every block the driver received and what the dish did.\n"
     "  --plugin DLL  the plug-in to load (default: SatTunerPlugin.dll beside hostsim.exe)\n"
-    "  --svg FILE    also draw the dish angle and the bus messages over time\n"
+    "  --svg FILE    also draw the run: the dish angle or the switch inputs, each zap,\n"
+    "                every mismatch and the bus messages over time\n"
     "  --keep        start from the data folder's files as the last run left them\n";
 
 struct Options {
@@ -145,6 +147,7 @@ int RunHostSim(const std::vector<std::string>& arguments, std::ostream& out, std
         options.plugin.empty() ? sim::ProgramFolder() + "SatTunerPlugin.dll" : options.plugin);
     session.dataFolder = data.Path();
     session.svgPath = options.svg;
+    session.fixedDish = !TurnsTheDish(scenario);
 
     Transcript transcript(out);
     transcript.Title("Host simulator: " + options.scenario);

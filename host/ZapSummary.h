@@ -59,6 +59,7 @@ struct ZapRecord {
 struct PassRecord {
     int line = 0;
     std::string name;
+    double time = 0;  // simulated time at the pass line
 };
 
 struct MismatchCount {

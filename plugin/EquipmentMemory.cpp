@@ -78,13 +78,16 @@ void EquipmentMemory::AfterPositionerCommand(ULONG command, BYTE number,
     }
 }
 
+void EquipmentMemory::Forget() {
+    OnSwitchMayHaveChanged();
+    OnDishMayHaveMoved();
+}
+
 void EquipmentMemory::OnSelectionAccepted(const SwitchSettings& settings) {
     lastSelection = settings;
     switchKnown = true;
 }
 
-// The accepted settings stay: the host's SetSwitch still takes its
-// polarisation and band from them.
 void EquipmentMemory::OnSwitchMayHaveChanged() { switchKnown = false; }
 
 void EquipmentMemory::OnDishAt(LONG number) {

@@ -34,9 +34,17 @@ public:
     bool NeedsSelection(const SwitchSettings& settings) const;
     // Whether a tune naming this motor position must send the goto.
     bool NeedsGoto(LONG motorPosition) const;
-    // The settings of the last selection the driver accepted; the host's own
-    // SetSwitch takes polarisation and band from them.
-    const SwitchSettings& LastSelection() const { return lastSelection; }
+    // The settings of the last tune's request, whatever became of its
+    // selection: the channel being watched. The host's own SetSwitch takes
+    // polarisation and band from them; before any tune, the defaults.
+    const SwitchSettings& LastRequest() const { return lastRequest; }
+
+    // A tune's request, read as far as its switch settings.
+    void OnTuneRequest(const SwitchSettings& settings) { lastRequest = settings; }
+    // A graph attached or let go, or a new link to the driver: another card,
+    // or the same one after a rebuild or a standby that cut the LNB power.
+    // The switch and the dish may stand anywhere, as for a new object.
+    void Forget();
 
     // The outcome of each kind of request that may change the equipment.
     void AfterTuneSelection(const SwitchSettings& settings, const DriverOutcome& outcome);
@@ -50,6 +58,7 @@ private:
     void OnDishAt(LONG number);
     void OnDishMayHaveMoved();
 
+    SwitchSettings lastRequest;
     SwitchSettings lastSelection;
     bool switchKnown = false;  // the switch stands as lastSelection put it
     bool dishKnown = false;    // the dish stands at lastMotorPosition

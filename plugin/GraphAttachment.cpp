@@ -6,12 +6,16 @@
 namespace sattuner {
 
 // Answers E_NOTIMPL although the graph is now held: hosts expect that code.
+// A graph attached, even the one held, may come after a rebuild, another
+// card or a standby: the next tune selects the switch and sends its goto.
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetFilterGraph(IFilterGraph* graph, LONG) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!graph) return E_POINTER;
         Microsoft::WRL::ComPtr<IFilterGraph> incoming(graph);  // taken before the old one goes
         filterGraph.Reset();
         filterGraph.Swap(incoming);
+        equipment.Forget();
+        dishTravel.Lost();
         return E_NOTIMPL;
     });
 }
@@ -23,6 +27,8 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::ReleaseFilterGraph() noexcept {
         dishTravel.EndWait();  // a tune waiting for the dish returns now
         tunerProperties.Reset();
         filterGraph.Reset();
+        equipment.Forget();  // whatever comes next may be other equipment
+        dishTravel.Lost();
         return E_NOTIMPL;
     });
 }

@@ -14,3 +14,6 @@ foreach(scenario ${HOSTSIM_SHIPPED_SCENARIOS})
         ENVIRONMENT "SATTUNER_SIM_APPDATAPATH=SatTunerHostSimRuns\\${name}"
         PASS_REGULAR_EXPRESSION "references: every simulated object is back where it started")
 endforeach()
+
+# The example pictures in docs/ are checked against what the program draws.
+target_compile_definitions(hostsim_tests PRIVATE SATTUNER_DOCS_FOLDER="Z:${PROJECT_SOURCE_DIR}/docs")

@@ -7,16 +7,20 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "ChannelNeeds.h"
 #include "DishModel.h"
 #include "HostSimProgram.h"
 #include "PluginHost.h"
 #include "Scenario.h"
 #include "SvgWriter.h"
 #include "TestDataFolder.h"
+#include "TextFormat.h"
 #include "UsalsAngle.h"
 
 namespace {
@@ -571,9 +575,126 @@ void ExpectLegibleLabels(const std::string& svg) {
     }
 }
 
+// One element of a picture: its tag, its attributes and the text inside it.
+struct SvgElement {
+    std::string tag;
+    std::map<std::string, std::string> attributes;
+    std::string text;   // up to the first tag inside
+    std::string title;  // its tooltip
+
+    std::string Get(const std::string& name) const {
+        const auto found = attributes.find(name);
+        return found == attributes.end() ? std::string() : found->second;
+    }
+    double Number(const std::string& name) const { return atof(Get(name).c_str()); }
+    int Zap() const { return Get("data-zap").empty() ? -1 : atoi(Get("data-zap").c_str()); }
+    int Pass() const { return Get("data-pass").empty() ? -1 : atoi(Get("data-pass").c_str()); }
+    // The first word of its class: what it stands for.
+    std::string Role() const {
+        const std::string names = Get("class");
+        return names.substr(0, names.find(' '));
+    }
+    bool Repeat() const { return Get("class").find(" repeat") != std::string::npos; }
+};
+
+std::vector<SvgElement> ElementsOf(const std::string& svg) {
+    std::vector<SvgElement> elements;
+    for (size_t at = svg.find('<'); at != std::string::npos; at = svg.find('<', at + 1)) {
+        if (svg[at + 1] == '/') continue;
+        const size_t close = svg.find('>', at);
+        const std::string tag = svg.substr(at + 1, close - at - 1);
+        SvgElement element;
+        element.tag = tag.substr(0, tag.find_first_of(" />"));
+        for (size_t eq = tag.find("=\""); eq != std::string::npos; eq = tag.find("=\"", eq + 1)) {
+            const size_t name = tag.rfind(' ', eq) + 1;
+            const size_t end = tag.find('"', eq + 2);
+            element.attributes[tag.substr(name, eq - name)] = tag.substr(eq + 2, end - eq - 2);
+            eq = end;
+        }
+        if (tag.back() != '/')
+            element.text = svg.substr(close + 1, svg.find('<', close) - close - 1);
+        if (element.tag == "title" && !elements.empty()) {
+            elements.back().title = element.text;
+            continue;
+        }
+        elements.push_back(element);
+    }
+    return elements;
+}
+
+struct Picture {
+    std::vector<SvgElement> elements;
+    hostsim::Box plot;
+    hostsim::Box lane;
+    bool anglePanel = false;
+    bool inputPanel = false;
+    std::vector<std::string> rows;
+
+    explicit Picture(const std::string& svg) : elements(ElementsOf(svg)) {
+        for (const SvgElement& element : elements) {
+            if (element.tag != "g") continue;
+            const hostsim::Box box = {element.Number("data-x"), element.Number("data-y"),
+                                      element.Number("data-width"), element.Number("data-height")};
+            const std::string& role = element.Get("class");
+            if (role == "plot-area") plot = box;
+            if (role == "bus-lane") lane = box;
+            if (role == "angle-panel") anglePanel = true;
+            if (role == "input-panel") {
+                inputPanel = true;
+                std::istringstream names(element.Get("data-rows"));
+                for (std::string row; std::getline(names, row, '|');) rows.push_back(row);
+            }
+        }
+    }
+
+    std::vector<const SvgElement*> Of(const std::string& role, int zap = -2) const {
+        std::vector<const SvgElement*> found;
+        for (const SvgElement& element : elements) {
+            if (element.Role() == role && (zap == -2 || element.Zap() == zap)) {
+                found.push_back(&element);
+            }
+        }
+        return found;
+    }
+};
+
+bool CrossInside(const SvgElement& cross, const hostsim::Box& plot) {
+    const double x = cross.Number("data-x");
+    const double y = cross.Number("data-y");
+    const double r = 5;
+    return hostsim::Inside({x - r, y - r, 2 * r, 2 * r}, plot);
+}
+
+// The bus lane's marks stand apart: each mark (or each zap's marks drawn as
+// one) at least 2 px from the next. Answers how many messages they show.
+int ExpectReadableBusLane(const Picture& picture) {
+    std::vector<std::pair<double, double>> spans;  // per mark drawn as one
+    std::vector<std::string> groups;
+    int messages = 0;
+    for (const SvgElement* mark : picture.Of("bus-mark")) {
+        const double x = mark->Number("x");
+        const double right = x + mark->Number("width");
+        EXPECT_TRUE(hostsim::Inside({x, mark->Number("y"), right - x, mark->Number("height")},
+                                    picture.lane));
+        const std::string& title = mark->title;
+        // The first segment of a merged mark says how many messages it stands for
+        // (the picture keeps two decimals).
+        const size_t of = title.find(" messages:");
+        if (!groups.empty() && std::fabs(spans.back().first - x) < 1e-6) continue;  // a segment
+        spans.push_back({x, right});
+        messages += of != std::string::npos ? atoi(title.c_str()) : 1;
+        groups.push_back(title);
+    }
+    for (size_t i = 1; i < spans.size(); ++i) {
+        EXPECT_GE(spans[i].first - spans[i - 1].second, 2 - 0.011) << "bus mark " << i;
+    }
+    return messages;
+}
+
 TEST(TimelineSvg, ZapsAtOneMomentTakeRowsOfTheirOwnAndStayInside) {
-    std::vector<sim::DishMotion> motions = {{0, 10, 0, 20, false}};
-    std::vector<hostsim::ZapMark> zaps;
+    hostsim::TimelineInput input;
+    input.motions = {{0, 10, 0, 20, false}};
+    std::vector<hostsim::ZapMark>& zaps = input.zaps;
     for (const char* label : {"first channel", "second channel", "third channel"}) {
         hostsim::ZapMark zap;
         zap.time = zap.endTime = 10;
@@ -589,8 +710,9 @@ TEST(TimelineSvg, ZapsAtOneMomentTakeRowsOfTheirOwnAndStayInside) {
     late.checked = true;
     late.mismatch = true;  // the switch input, no dish needed
     zaps.push_back(late);
-    const std::string svg = hostsim::TimelineSvg(
-        motions, {}, zaps, {{"Astra 19.2E", 15.74}, {"Astra 23.5E", 16.0}, {"Far East", 60}}, 10);
+    input.satellites = {{"Astra 19.2E", 15.74}, {"Astra 23.5E", 16.0}, {"Far East", 60}};
+    input.endTime = 10;
+    const std::string svg = hostsim::TimelineSvg(input);
     ExpectLegibleLabels(svg);
     std::vector<double> rows;
     for (const SvgText& text : TextsOf(svg)) {
@@ -983,9 +1105,9 @@ TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
     const std::string picture = data.Read("run.svg");
     EXPECT_EQ(picture.compare(0, 4, "<svg"), 0);
     EXPECT_NE(picture.find("<polyline"), std::string::npos);
-    EXPECT_EQ(Count(picture, "</title></rect>"),
+    EXPECT_EQ(ExpectReadableBusLane(Picture(picture)),
               Count(t, " bus 69.0 ms") + Count(t, " bus 55.5 ms") + Count(t, " bus 82.5 ms"));
-    EXPECT_EQ(Count(picture, "</title></rect>"), 24);
+    EXPECT_EQ(ExpectReadableBusLane(Picture(picture)), 24);
     for (const char* satellite :
          {">Astra 19.2E<", ">Hot Bird 13E<", ">Astra 28.2E<", ">Thor 0.8W<"}) {
         EXPECT_EQ(Count(picture, satellite), 1) << satellite;
@@ -1265,6 +1387,303 @@ TEST(ShippedScenario, KeepStartsFromTheFilesTheLastRunLeft) {
     EXPECT_NE(kept.out.find("GetPositionCount -> S_OK  count 2"), std::string::npos) << kept.out;
     const HostRun clean = Play({data.FilePath("keep.txt")});
     EXPECT_NE(clean.out.find("GetPositionCount -> S_OK  count 0"), std::string::npos) << clean.out;
+}
+
+// ---------------------------------------------------------------------------
+// The picture, read back
+// ---------------------------------------------------------------------------
+
+// The zaps of a shipped scenario, as it names them.
+std::vector<hostsim::Step> TunesOf(const std::string& name, int* passes = nullptr) {
+    hostsim::Scenario scenario;
+    hostsim::ScenarioError error;
+    EXPECT_TRUE(hostsim::LoadScenario(Shipped(name), scenario, error)) << error.Text();
+    std::vector<hostsim::Step> tunes;
+    if (passes) *passes = 0;
+    for (const hostsim::Step& step : scenario.steps) {
+        if (step.op == hostsim::Op::Tune) tunes.push_back(step);
+        if (step.op == hostsim::Op::Pass && passes) ++*passes;
+    }
+    return tunes;
+}
+
+// "V high": the polarisation and band the picture shows for a channel.
+std::string PolarBand(const hostsim::Step& tune) {
+    return std::string(hostsim::PolarisationName(tune.tune.polarisation)) +
+           (hostsim::NeedsHighBand(tune.tune) ? " high" : " low");
+}
+
+// What every shipped scenario's picture must show: each zap with its mark
+// and label, each mismatch's cross inside the plot, the dish-angle panel
+// only where something turns the dish, each pass's band.
+void ExpectPictureOfRun(const std::string& name, const std::string& svg,
+                        const std::string& transcript) {
+    SCOPED_TRACE(name);
+    int passes = 0;
+    const std::vector<hostsim::Step> tunes = TunesOf(name, &passes);
+    const Picture picture(svg);
+    ASSERT_GT(picture.plot.width, 0);
+    const bool motor = name.find("01-") == 0 || name.find("03-") == 0 || name.find("05-") == 0;
+    EXPECT_EQ(picture.anglePanel, motor);
+    EXPECT_EQ(picture.Of("zero-line").empty(), !motor);
+    EXPECT_EQ(svg.find("Dish angle") == std::string::npos, !motor);
+    for (size_t i = 0; i < tunes.size(); ++i) {
+        const int zap = static_cast<int>(i);
+        SCOPED_TRACE(tunes[i].text);
+        EXPECT_EQ(picture.Of("zap-line", zap).size(), 1u);
+        const auto labels = picture.Of("zap-label", zap);
+        ASSERT_EQ(labels.size(), 1u);
+        if (!tunes[i].name.empty()) {
+            EXPECT_EQ(labels[0]->text.find(tunes[i].name), 0u);
+        }
+        const bool input = !tunes[i].nullName && tunes[i].tune.switchType == 3;
+        if (!picture.inputPanel || !input) continue;
+        EXPECT_EQ(picture.Of("need", zap).size(), 1u);
+        const auto polarBand = picture.Of("input-label", zap);
+        ASSERT_EQ(polarBand.size(), 1u);
+        EXPECT_EQ(polarBand[0]->text, PolarBand(tunes[i]));
+    }
+    // A cross for each mismatch, inside the plot; a dot where the card got it.
+    std::vector<int> crossed;
+    for (const SvgElement* cross : picture.Of("cross")) {
+        EXPECT_TRUE(CrossInside(*cross, picture.plot)) << "cross of zap " << cross->Zap();
+        if (std::find(crossed.begin(), crossed.end(), cross->Zap()) == crossed.end()) {
+            crossed.push_back(cross->Zap());
+        }
+    }
+    EXPECT_EQ(static_cast<int>(crossed.size()), NumberAfter(transcript, "Mismatches: "));
+    const auto bands = picture.Of("band");
+    ASSERT_EQ(static_cast<int>(bands.size()), passes);
+    for (const SvgElement* band : bands) {
+        bool named = false;
+        for (const SvgElement* label : picture.Of("band-label")) {
+            if (label->Pass() == band->Pass() && label->text.find("pass ") == 0) named = true;
+        }
+        EXPECT_TRUE(named) << "band " << band->Pass();
+    }
+    ExpectReadableBusLane(picture);
+}
+
+TEST(PictureOfTheRun, EveryShippedScenarioShowsEachZapMismatchAndPass) {
+    for (const std::string& name : ShippedScenarios()) {
+        support::TestDataFolder data;
+        const HostRun run = Play({"--svg", data.FilePath("run.svg"), Shipped(name)});
+        ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err;
+        ExpectPictureOfRun(name, data.Read("run.svg"), run.out);
+    }
+}
+
+// The fixed dish: a row per port named by its LNB, every zap on the row it
+// needs with the card's dot beside it, a bus lane of separate marks, and a
+// transcript that names the switch only.
+TEST(PictureOfTheRun, FourPortSwitchShowsEachZapsInputAndThatItArrived) {
+    support::TestDataFolder data;
+    const HostRun run =
+        Play({"--svg", data.FilePath("run.svg"), Shipped("02-four-port-switch.txt")});
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err;
+    const Picture picture(data.Read("run.svg"));
+    EXPECT_TRUE(picture.inputPanel);
+    EXPECT_EQ(picture.rows, (std::vector<std::string>{"port 0", "port 1", "port 2", "port 3"}));
+    std::vector<std::string> names;
+    for (const SvgElement* axis : picture.Of("axis")) names.push_back(axis->text);
+    for (const char* row : {"port 0, LNB Astra 19.2E", "port 1, LNB Hot Bird 13E",
+                            "port 2, LNB Astra 23.5E", "port 3, LNB Astra 28.2E"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), row), names.end()) << row;
+    }
+    const std::vector<hostsim::Step> tunes = TunesOf("02-four-port-switch.txt");
+    for (size_t i = 0; i < tunes.size(); ++i) {
+        const int zap = static_cast<int>(i);
+        const auto need = picture.Of("need", zap);
+        const auto got = picture.Of("got", zap);
+        ASSERT_EQ(need.size(), 1u);
+        ASSERT_EQ(got.size(), 1u) << tunes[i].text;
+        // On the row of its port, the card's dot beside the ring.
+        const double rowY = need[0]->Number("cy");
+        const int port = static_cast<int>(tunes[i].tune.lnbIndex);
+        for (const SvgElement* other : picture.Of("need")) {
+            const int otherPort =
+                static_cast<int>(tunes[static_cast<size_t>(other->Zap())].tune.lnbIndex);
+            EXPECT_EQ(other->Number("cy") == rowY, otherPort == port);
+        }
+        EXPECT_EQ(got[0]->Number("cy"), rowY);
+        EXPECT_GT(got[0]->Number("cx"), need[0]->Number("cx"));
+    }
+    EXPECT_TRUE(picture.Of("cross").empty());
+    // 16 messages (14 zaps', the host's setswitch and raw), each a mark of
+    // its own: no bar of them.
+    EXPECT_EQ(ExpectReadableBusLane(picture), 16);
+    EXPECT_EQ(picture.Of("bus-mark").size(), 16u);
+    EXPECT_TRUE(picture.Of("bus-count").empty());
+    double drawn = 0;
+    for (const SvgElement* mark : picture.Of("bus-mark")) drawn += mark->Number("width");
+    EXPECT_LT(drawn, picture.lane.width / 2);
+
+    const std::string& t = run.out;
+    EXPECT_NE(StepOf(t, "tune 11494000 22000 H index=0 label=\"19.2E H low\"")
+                  .find("the card receives: switch port 0 (LNB Astra 19.2E), horizontal, "
+                        "low band\n"),
+              std::string::npos);
+    EXPECT_NE(StepOf(t, "tune 12148000 27500 V index=3 label=\"28.2E V high\"")
+                  .find("the card receives: switch port 3 (LNB Astra 28.2E), vertical, "
+                        "high band\n"),
+              std::string::npos);
+    EXPECT_EQ(t.find("dish at"), std::string::npos);
+    EXPECT_EQ(t.find("angle"), std::string::npos);
+    const size_t clock = t.find("simulated time ");
+    ASSERT_NE(clock, std::string::npos);
+    const std::string line = t.substr(clock, t.find('\n', clock) - clock);
+    EXPECT_EQ(line.find("dish"), std::string::npos) << line;
+    EXPECT_EQ(line.back(), 's') << line;
+}
+
+// The cheap switch: three passes as bands, the first with its seven crosses
+// (one of them at the first instant), the other two with their repeats.
+TEST(PictureOfTheRun, CheapSwitchShowsThreePassesTheFirstsMismatchesAndTheRepeats) {
+    support::TestDataFolder data;
+    const HostRun run =
+        Play({"--svg", data.FilePath("run.svg"), Shipped("04-cheap-switch-repeats.txt")});
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err;
+    const Picture picture(data.Read("run.svg"));
+    const auto bands = picture.Of("band");
+    ASSERT_EQ(bands.size(), 3u);
+    auto bandOf = [&](double x) {
+        for (size_t b = 0; b < bands.size(); ++b) {
+            const double left = bands[b]->Number("x");
+            if (x >= left && x < left + bands[b]->Number("width")) return static_cast<int>(b);
+        }
+        return -1;
+    };
+    const auto crosses = picture.Of("cross");
+    EXPECT_EQ(crosses.size(), 7u);
+    for (const SvgElement* cross : crosses) {
+        EXPECT_EQ(bandOf(cross->Number("data-x")), 0);
+        EXPECT_TRUE(CrossInside(*cross, picture.plot));
+    }
+    ASSERT_FALSE(crosses.empty());
+    EXPECT_EQ(crosses[0]->Zap(), 0);  // the zap at 0 s
+    std::vector<int> repeats(3, 0);
+    std::vector<int> firsts(3, 0);
+    for (const SvgElement* mark : picture.Of("bus-mark")) {
+        const int band = bandOf(mark->Number("x"));
+        ASSERT_GE(band, 0);
+        ++(mark->Repeat() ? repeats : firsts)[static_cast<size_t>(band)];
+    }
+    EXPECT_EQ(repeats, (std::vector<int>{0, 6, 6}));
+    EXPECT_EQ(firsts, (std::vector<int>{6, 6, 6}));
+    std::vector<std::string> labels;
+    for (const SvgElement* label : picture.Of("band-label")) labels.push_back(label->text);
+    EXPECT_EQ(labels,
+              (std::vector<std::string>{
+                  "pass no settings file", "7 mismatches, 6 messages", "pass SwitchRepeats=1",
+                  "0 mismatches, 12 messages (6 repeats)", "pass SwitchRepeats=1 PauseMs=50",
+                  "0 mismatches, 12 messages (6 repeats)"}));
+    EXPECT_FALSE(picture.anglePanel);
+}
+
+// 300 zaps across four ports: every zap keeps its marks, and no two of the
+// layout's texts meet; the labels that find no room thin out.
+TEST(PictureOfTheRun, ThreeHundredZapsKeepTheirMarksWithoutOverlappingText) {
+    std::string text =
+        "lnb 0 \"Astra 19.2E\"\nlnb 1 \"Hot Bird 13E\"\nlnb 2 \"Astra 23.5E\"\n"
+        "lnb 3 \"Astra 28.2E\"\ndefaults low=9750000 high=10600000 switch=3 motor=0\n";
+    const char* const polarisations[] = {"H", "V"};
+    for (int zap = 0; zap < 300; ++zap) {
+        if (zap % 100 == 0) text += sim::Format("pass \"round %d\"\n", zap / 100 + 1);
+        const long frequency = zap % 3 == 0 ? 11494000 : 12551000 + (zap % 7) * 1000;
+        text += sim::Format("tune %ld 27500 %s index=%d label=\"channel %d\"\n", frequency,
+                            polarisations[(zap / 2) % 2], (zap / 3) % 4, zap);
+    }
+    support::TestDataFolder data;
+    data.Write("long.txt", text);
+    const HostRun run = Play({"--svg", data.FilePath("run.svg"), data.FilePath("long.txt")});
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err;
+    const std::string svg = data.Read("run.svg");
+    const Picture picture(svg);
+    EXPECT_EQ(picture.Of("zap-line").size(), 300u);
+    EXPECT_EQ(picture.Of("need").size(), 300u);
+    EXPECT_EQ(picture.Of("got").size(), 300u);
+    EXPECT_EQ(picture.Of("band").size(), 3u);
+    ExpectReadableBusLane(picture);
+    // Every text as the layout places it, none over another.
+    std::vector<hostsim::Box> boxes;
+    for (const SvgElement& element : picture.elements) {
+        if (element.tag != "text") continue;
+        const std::string anchor =
+            element.Get("text-anchor").empty() ? "start" : element.Get("text-anchor");
+        const double size = element.Get("font-size").empty() ? 11 : element.Number("font-size");
+        boxes.push_back(hostsim::TextBoxAt(element.Number("x"), element.Number("y"), element.text,
+                                           anchor, size));
+    }
+    int overlaps = 0;
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        for (size_t j = i + 1; j < boxes.size(); ++j) {
+            if (hostsim::Overlap(boxes[i], boxes[j])) ++overlaps;
+        }
+    }
+    EXPECT_EQ(overlaps, 0);
+    EXPECT_GT(boxes.size(), 100u);
+    ExpectLegibleLabels(svg);
+}
+
+TEST(PictureOfTheRun, TheLayoutThinsLabelsOutRatherThanLetThemMeet) {
+    hostsim::TimelineInput input;
+    input.motor = false;
+    input.lnbs = {{0, "Astra 19.2E"}, {1, "Hot Bird 13E"}};
+    for (int zap = 0; zap < 300; ++zap) {
+        hostsim::ZapMark mark;
+        mark.time = zap * 0.07;
+        mark.endTime = mark.time + (zap % 2 ? 0.07 : 0);
+        mark.label = "a channel with a long name " + std::to_string(zap);
+        mark.checked = true;
+        mark.needInput = mark.gotInput = zap % 5 ? "port 0" : "port 1";
+        mark.polarBand = zap % 3 ? "V high" : "H low";
+        input.zaps.push_back(mark);
+        input.messages.push_back({mark.time, 0.069, {0xE0, 0x10, 0x38, 0xF0}});
+    }
+    input.endTime = 300 * 0.07;
+    const hostsim::TimelineLayout layout = hostsim::LayOutTimeline(input);
+    std::vector<const hostsim::Shape*> texts;
+    int lines = 0;
+    for (const hostsim::Shape& shape : layout.shapes) {
+        if (shape.kind == hostsim::Shape::Kind::Text) texts.push_back(&shape);
+        if (shape.role == hostsim::Role::ZapLine) ++lines;
+    }
+    EXPECT_EQ(lines, 300);
+    EXPECT_GT(layout.thinnedLabels, 0);
+    for (size_t i = 0; i < texts.size(); ++i) {
+        EXPECT_TRUE(hostsim::Inside(texts[i]->box, {0, 0, layout.width, layout.height}))
+            << texts[i]->text;
+        for (size_t j = i + 1; j < texts.size(); ++j) {
+            EXPECT_FALSE(hostsim::Overlap(texts[i]->box, texts[j]->box))
+                << "'" << texts[i]->text << "' and '" << texts[j]->text << "'";
+        }
+    }
+}
+
+// The example pictures beside the guide are what ./run demo draws today.
+TEST(PictureOfTheRun, TheExamplePicturesInDocsAreUpToDate) {
+    const struct {
+        const char* scenario;
+        const char* example;
+    } examples[] = {
+        {"02-four-port-switch.txt", "picture-fixed-dish.svg"},
+        {"01-motorised-dish.txt", "picture-motor.svg"},
+    };
+    for (const auto& example : examples) {
+        SCOPED_TRACE(example.example);
+        support::TestDataFolder data;
+        const HostRun run = Play({"--svg", data.FilePath("run.svg"), Shipped(example.scenario)});
+        ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err;
+        std::ifstream shipped(std::string(SATTUNER_DOCS_FOLDER) + "/" + example.example,
+                              std::ios::binary);
+        ASSERT_TRUE(shipped) << "make it with ./run demo host/scenarios/" << example.scenario
+                             << " --svg docs/" << example.example;
+        std::ostringstream bytes;
+        bytes << shipped.rdbuf();
+        EXPECT_TRUE(bytes.str() == data.Read("run.svg"))
+            << "out of date: ./run demo host/scenarios/" << example.scenario << " --svg docs/"
+            << example.example;
+    }
 }
 
 }  // namespace

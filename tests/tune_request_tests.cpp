@@ -72,6 +72,10 @@ std::string GotoStored(BYTE number) { return Diseqc({0xE0, 0x31, 0x6B, number});
 
 using Blocks = std::vector<std::string>;
 
+// Refuses: Get fails for every block of the request; Unsupported: the driver
+// fails QuerySupported, so no block reaches it.
+enum class DriverAnswer { Accepts, Refuses, Unsupported };
+
 // One plug-in attached to a graph with the card's tuner, and one host request
 // (horizontal, committed switch port 1, no motor).
 class Rig : public support::PluginOnTuner {
@@ -360,18 +364,58 @@ TEST(TuneRequest, CommittedSwitchByteFollowsTheRequestBeingHandled) {
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF5)}));
 
-    // The host's own selection takes the last accepted request's polarisation and band.
-    EXPECT_EQ(rig.DirectSetSwitch(contract::kSwitchCommitted, 1), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(0xF5)});
-
-    // A refused selection for horizontal low band is not remembered.
+    // A refused selection for horizontal low band is not remembered: the
+    // same request selects again.
     rig.Driver().SetResult("Get", kFault);
     rig.Request(11362000, kSymbolRate, kH, contract::kSwitchCommitted, 1, 0);
     EXPECT_EQ(rig.Tune(), S_OK);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF6)}));
     rig.Driver().SetResult("Get", S_OK);
-    EXPECT_EQ(rig.DirectSetSwitch(contract::kSwitchCommitted, 1), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(0xF5)});
+    EXPECT_EQ(rig.Tune(), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Committed(0xF6)}));
+}
+
+// The host's own SetSwitch selects a port for the channel being watched: the
+// polarisation and band of the last tune's request, whatever the driver made
+// of that tune's selection. Before any tune, no polarisation bit, low band.
+TEST(TuneRequest, TheHostsSetSwitchFollowsTheChannelBeingWatched) {
+    struct TuneStep {
+        Polarisation polarisation;
+        LONG frequency;
+        DriverAnswer driver;
+    };
+    const TuneStep verticalLow = {kV, 11362000, DriverAnswer::Accepts};
+    const TuneStep horizontalHigh = {kH, kFrequency, DriverAnswer::Accepts};
+    const struct {
+        const char* what;
+        std::vector<TuneStep> tunes;
+        BYTE switchByte;  // of SetSwitch(committed, port 2)
+    } cases[] = {
+        {"before any tune", {}, 0xF8},
+        {"after an accepted selection", {horizontalHigh}, 0xFB},
+        {"after a refused selection", {verticalLow, {kH, kFrequency, DriverAnswer::Refuses}}, 0xFB},
+        {"after a refused one back", {horizontalHigh, {kV, 11362000, DriverAnswer::Refuses}}, 0xF8},
+        {"after a selection the driver never had",
+         {verticalLow, {kH, kFrequency, DriverAnswer::Unsupported}},
+         0xFB},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Rig rig;
+        for (const TuneStep& tune : c.tunes) {
+            rig.Request(tune.frequency, kSymbolRate, tune.polarisation, contract::kSwitchCommitted,
+                        1, 0);
+            rig.Driver().SetResult("Get", tune.driver == DriverAnswer::Refuses ? kFault : S_OK);
+            rig.Driver().SetResult("QuerySupported",
+                                   tune.driver == DriverAnswer::Unsupported ? kFault : S_OK);
+            EXPECT_EQ(rig.Tune(), S_OK);
+        }
+        rig.Driver().SetResult("Get", S_OK);
+        rig.Driver().SetResult("QuerySupported", S_OK);
+        rig.TakeOffered();
+        EXPECT_EQ(rig.DirectSetSwitch(contract::kSwitchCommitted, 2), S_OK);
+        EXPECT_EQ(rig.TakeOffered(), Blocks{Committed(c.switchByte)});
+    }
 }
 
 // The committed-switch byte of a tune and of the host's own SetSwitch after
@@ -446,10 +490,6 @@ struct Channel {
     LONG lnbIndex;
     LONG motorPosition;
 };
-
-// Refuses: Get fails for every block of the request; Unsupported: the driver
-// fails QuerySupported, so no block reaches it.
-enum class DriverAnswer { Accepts, Refuses, Unsupported };
 
 struct Zap {
     const char* change;
@@ -561,13 +601,22 @@ TEST(TuneRequest, ASingleOscillatorLnbAfterAUniversalOneSelectsTheLowBand) {
 // The host's own moves between two tunes
 // ---------------------------------------------------------------------------
 
-// Something the host does through IDiseqcControl between two equal tunes.
+// What the host's graph actions reach: the rig and a second graph, which
+// outlives the plug-in that may hold it.
+struct GraphSide {
+    Rig& rig;
+    sim::FakeGraph& secondGraph;
+};
+
+// Something the host does between two equal tunes: through IDiseqcControl,
+// or with the graph (onGraph, when call is empty).
 struct HostAction {
     const char* what;
     std::function<HRESULT(IDiseqcControl*)> call;
     HRESULT result;
     bool dishMoved;     // the next tune drives the dish back to position 5
     bool switchTurned;  // the next tune selects the switch again
+    std::function<HRESULT(GraphSide&)> onGraph = nullptr;
 };
 
 void PrintTo(const HostAction& action, std::ostream* out) { *out << action.what; }
@@ -594,24 +643,60 @@ void RequestOnSelectorsAtFive(Rig& rig) {
 
 TEST_P(BetweenTwoTunes, TheNextTuneSendsWhatTheHostsActionUndid) {
     const HostAction& action = GetParam();
-    Rig rig;
-    RequestOnSelectorsAtFive(rig);
-    EXPECT_EQ(rig.Tune(), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Selectors(1, 2), GotoStored(5)}));
+    sim::FakeGraph secondGraph("SecondGraph");
+    {
+        Rig rig;
+        RequestOnSelectorsAtFive(rig);
+        EXPECT_EQ(rig.Tune(), S_OK);
+        EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Selectors(1, 2), GotoStored(5)}));
 
-    ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(rig.Plugin());
-    ASSERT_TRUE(diseqc);
-    EXPECT_EQ(action.call(diseqc.Get()), action.result);
-    rig.TakeOffered();
+        ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(rig.Plugin());
+        ASSERT_TRUE(diseqc);
+        GraphSide graphs{rig, secondGraph};
+        EXPECT_EQ(action.call ? action.call(diseqc.Get()) : action.onGraph(graphs), action.result);
+        rig.TakeOffered();
 
-    Blocks expected = {ValueRequest()};
-    if (action.switchTurned) expected.push_back(Selectors(1, 2));
-    if (action.dishMoved) expected.push_back(GotoStored(5));
-    EXPECT_EQ(rig.Tune(), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), expected);
-    // Once sent, the same tune again sends only the value request.
-    EXPECT_EQ(rig.Tune(), S_OK);
-    EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
+        Blocks expected = {ValueRequest()};
+        if (action.switchTurned) expected.push_back(Selectors(1, 2));
+        if (action.dishMoved) expected.push_back(GotoStored(5));
+        EXPECT_EQ(rig.Tune(), S_OK);
+        EXPECT_EQ(rig.TakeOffered(), expected);
+        // Once sent, the same tune again sends only the value request.
+        EXPECT_EQ(rig.Tune(), S_OK);
+        EXPECT_EQ(rig.TakeOffered(), Blocks{ValueRequest()});
+    }
+    EXPECT_EQ(secondGraph.RefCount(), 0);
+}
+
+// The graph actions of the host: a graph that goes, or comes, may lead to
+// other equipment, or to the same after a rebuild or a standby.
+HRESULT ReleaseThenAttach(GraphSide& side) {
+    const HRESULT released = side.rig.Plugin()->ReleaseFilterGraph();
+    const HRESULT attached = side.rig.Plugin()->SetFilterGraph(&side.rig.Graph(), 0);
+    return released == attached ? attached : E_UNEXPECTED;
+}
+
+HRESULT AttachTheSameGraph(GraphSide& side) {
+    return side.rig.Plugin()->SetFilterGraph(&side.rig.Graph(), 0);
+}
+
+// The link made in the first graph stays in force and carries the next tune.
+HRESULT AttachASecondGraph(GraphSide& side) {
+    return side.rig.Plugin()->SetFilterGraph(&side.secondGraph, 0);
+}
+
+HRESULT AttachNoGraph(GraphSide& side) { return side.rig.Plugin()->SetFilterGraph(nullptr, 0); }
+
+// Detached, then attached to a graph whose tuner can't be found at first: the
+// failed link is made again by the next tune. Answers the failed tune's code.
+HRESULT RelinkAfterAFailedLink(GraphSide& side) {
+    Rig& rig = side.rig;
+    EXPECT_EQ(ReleaseThenAttach(side), E_NOTIMPL);
+    rig.Graph().SetResult("FindFilterByName", kFault);
+    const HRESULT failed = rig.Tune();
+    rig.Graph().ClearResult("FindFilterByName");
+    EXPECT_TRUE(rig.TakeOffered().empty());
+    return failed;
 }
 
 // clang-format off
@@ -653,7 +738,13 @@ INSTANTIATE_TEST_SUITE_P(
         HostAction{"RawNullMessage", [](IDiseqcControl* c) { return c->SendDiseqcMessage(nullptr, 3, 0, 0); }, E_INVALIDARG, false, false},
         // Asking changes nothing.
         HostAction{"FindAndCount", [](IDiseqcControl* c) { LONG n = 0; return SUCCEEDED(c->FindPosition("Hotbird", &n)) ? c->GetPositionCount(&n) : E_FAIL; }, S_OK, false, false},
-        HostAction{"Capability", [](IDiseqcControl* c) { LONG n = 0; return c->GetCapability(&n); }, S_OK, false, false}),
+        HostAction{"Capability", [](IDiseqcControl* c) { LONG n = 0; return c->GetCapability(&n); }, S_OK, false, false},
+        // The graph: what the plug-in believed goes with it.
+        HostAction{"ReleaseThenAttach", nullptr, E_NOTIMPL, true, true, ReleaseThenAttach},
+        HostAction{"AttachTheSameGraph", nullptr, E_NOTIMPL, true, true, AttachTheSameGraph},
+        HostAction{"AttachASecondGraph", nullptr, E_NOTIMPL, true, true, AttachASecondGraph},
+        HostAction{"AttachNoGraph", nullptr, E_POINTER, false, false, AttachNoGraph},
+        HostAction{"RelinkAfterAFailedLink", nullptr, kFault, true, true, RelinkAfterAFailedLink}),
     [](const testing::TestParamInfo<HostAction>& row) { return std::string(row.param.what); });
 // clang-format on
 
@@ -748,6 +839,58 @@ TEST(TuneRequest, TheFirstTuneSendsTheGotoUnlessTheHostPutTheDishThere) {
         RequestOnSelectorsAtFive(rig);
         EXPECT_EQ(rig.Tune(), S_OK);
         EXPECT_EQ(rig.TakeOffered(), c.firstTune);
+    }
+}
+
+// A link that answers success but hands out nothing sends no block: the
+// request answers that success (or E_FAIL where the pin search had nothing
+// to search) and teaches the plug-in nothing about the switch or the dish.
+TEST(TuneRequest, ASuccessThatSentNothingTeachesNothing) {
+    const struct {
+        const char* call;  // the link's call that succeeds without a pointer
+        HRESULT answer;    // what the host's request then answers
+    } links[] = {
+        {"Graph.FindFilterByName", S_OK},
+        {"Tuner.EnumPins", E_FAIL},
+        {"Tuner.Enum0.Next", E_FAIL},
+        {"Tuner.Pin0.QueryInterface", S_OK},
+    };
+    const struct {
+        const char* what;
+        std::function<HRESULT(Rig&, IDiseqcControl*)> call;
+    } teachers[] = {
+        {"tune", [](Rig& rig, IDiseqcControl*) { return rig.Tune(); }},
+        {"goto by number", [](Rig&, IDiseqcControl* c) { return c->GotoPosition(5); }},
+        {"goto by name", [](Rig&, IDiseqcControl* c) { return c->GotoPositionByName("Astra"); }},
+        {"store by name", [](Rig&, IDiseqcControl* c) { return c->StorePosition("Astra"); }},
+        {"goto slot",
+         [](Rig&, IDiseqcControl* c) {
+             return c->PositionerCommand(contract::kPositionerGoto, 5, 0);
+         }},
+        {"store slot",
+         [](Rig&, IDiseqcControl* c) {
+             return c->PositionerCommand(contract::kPositionerStore, 5, 0);
+         }},
+    };
+    for (const auto& link : links) {
+        const int index = IndexOfCall(link.call, 0);
+        ASSERT_GE(index, 0) << link.call << " is not made by a link";
+        for (const auto& teacher : teachers) {
+            SCOPED_TRACE(testing::Message()
+                         << teacher.what << ", " << link.call << " gives nothing");
+            Rig rig;
+            RequestOnSelectorsAtFive(rig);
+            ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(rig.Plugin());
+            ASSERT_TRUE(diseqc);
+            CallJournal::Instance().NullOutCall(index);
+            EXPECT_EQ(teacher.call(rig, diseqc.Get()), link.answer);
+            EXPECT_TRUE(rig.Driver().Calls().empty());
+
+            // The next tune links and sends all it would have sent anyway.
+            CallJournal::Instance().Reset();
+            EXPECT_EQ(rig.Tune(), S_OK);
+            EXPECT_EQ(rig.TakeOffered(), (Blocks{ValueRequest(), Selectors(1, 2), GotoStored(5)}));
+        }
     }
 }
 

@@ -24,9 +24,10 @@ BYTE CommittedSwitchByte(ULONG port, LONG polarisation, bool highBand) {
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetSwitch(ULONG switchType, ULONG value) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
-        const SwitchSettings& last = equipment.LastSelection();
+        // Polarisation and band of the channel being watched.
+        const SwitchSettings& watched = equipment.LastRequest();
         const DriverOutcome outcome =
-            SelectSwitch(switchType, value, last.polarisation, last.highBand);
+            SelectSwitch(switchType, value, watched.polarisation, watched.highBand);
         equipment.AfterHostSelection(outcome);
         return outcome.result;
     });

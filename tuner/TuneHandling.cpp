@@ -122,6 +122,7 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) noexcept 
         settings.symbolRate = symbolRate;
         settings.polarisation = static_cast<LONG>(polarisation);
         settings.highBand = NeedsHighBand(frequency, lowFrequency, highFrequency);
+        equipment.OnTuneRequest(settings);
         bool sentSwitchMessage = false;
         if (equipment.NeedsSelection(settings)) {
             // The committed-switch byte follows this request, not the last one.

@@ -29,7 +29,11 @@ HRESULT CSatTunerPlugin::LinkTuner(IKsPropertySet** out) {
 std::optional<HRESULT> CSatTunerPlugin::LinkOrAnswer() {
     if (tunerProperties) return std::nullopt;
     const HRESULT linked = LinkTuner(tunerProperties.GetAddressOf());
-    if (SUCCEEDED(linked) && tunerProperties) return std::nullopt;
+    if (SUCCEEDED(linked) && tunerProperties) {
+        equipment.Forget();  // a new link may lead to other equipment
+        dishTravel.Lost();
+        return std::nullopt;
+    }
     return linked;  // a failure, or a success that gave no driver
 }
 
