@@ -889,6 +889,8 @@ void HostSession::Tune(const Step& step) {
     const double resendingStart = resending_.Now();
     PlayResending(step, reports, zap.resending);
     if (zap.plugin.waitSeconds > 0) {
+        mark.waitStart = dish_.Now();
+        mark.waitSeconds = zap.plugin.waitSeconds;
         dish_.Advance(zap.plugin.waitSeconds);
         transcript_.Note(
             Format("the plug-in's tune waited %.2f s for the dish", zap.plugin.waitSeconds));

@@ -39,6 +39,8 @@ constexpr char kSatelliteColour[] = "#805ad5";
 constexpr char kSwitchColour[] = "#2b6cb0";
 constexpr char kPositionerColour[] = "#d9730d";
 constexpr char kOtherColour[] = "#888888";
+constexpr char kWaitColour[] = "#f6e05e";        // a band under the dish line
+constexpr char kWaitLegendColour[] = "#b7791f";  // the same, legible as text
 constexpr char kNotSetRow[] = "not set";
 
 const char* const kBandFills[] = {"#eef3fb", "#fbf3e8"};
@@ -309,6 +311,8 @@ const char* RoleName(Role role) {
             return "dish-mark";
         case Role::Cross:
             return "cross";
+        case Role::Wait:
+            return "wait";
         case Role::Band:
             return "band";
         case Role::BandLabel:
@@ -582,6 +586,23 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
         text.zap = static_cast<int>(i);
     }
 
+    // The tunes' waits for the dish: a band over the dish's panel (or the
+    // lane) while the tune had not yet returned.
+    bool waited = false;
+    for (size_t i = 0; i < zaps.size(); ++i) {
+        const ZapMark& zap = zaps[i];
+        if (zap.waitSeconds <= 0) continue;
+        const Box& panel = layout.anglePanel ? angle : layout.lane;
+        const double from = axis.InSlot(i, zap.waitStart);
+        const double to = axis.InSlot(i, zap.waitStart + zap.waitSeconds);
+        Shape& wait = draw.Rect(Role::Wait, {from, panel.y, std::max(1.0, to - from), panel.height},
+                                kWaitColour);
+        wait.opacity = 0.35;
+        wait.zap = static_cast<int>(i);
+        wait.title = zap.label + Format(": the tune waited %.2f s for the dish", zap.waitSeconds);
+        waited = true;
+    }
+
     // The dish's angle.
     if (layout.anglePanel) {
         Shape& path = draw.Add(Shape::Kind::Polyline, Role::Grid);
@@ -797,6 +818,7 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
         legend.push_back({kSatelliteColour, "satellite"});
         legend.push_back({kDishColour, "dish angle"});
     }
+    if (waited) legend.push_back({kWaitLegendColour, "tune waiting for the dish"});
     if (axis.Stretched()) legend.push_back({"#4a5568", "time stretched where zaps come close"});
     double legendX = left;
     double legendY = laneBottom + 38;

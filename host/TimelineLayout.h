@@ -34,6 +34,9 @@ struct ZapMark {
     std::string polarBand;
     bool dishWrong = false;   // the dish part fell short
     bool inputWrong = false;  // the switch part fell short
+    // The plug-in's tune waited for the dish from waitStart on (0 s: no wait).
+    double waitStart = 0;
+    double waitSeconds = 0;
 };
 
 struct SatelliteLine {
@@ -86,6 +89,7 @@ enum class Role {
     GotMark,     // the card got what the zap needs (dot)
     DishMark,    // the dish where a zap needs it (dot)
     Cross,       // a mismatch
+    Wait,        // the plug-in's tune waited for the dish
     Band,        // a pass
     BandLabel,
     BusMark,  // one message, or a zap's messages as one mark

@@ -24,11 +24,13 @@ struct HostRun {
     std::string out;
 };
 
-HostRun Play(const std::string& scenario) {
+HostRun Play(const std::string& scenario, const std::string& svg = std::string()) {
     std::ostringstream out;
     std::ostringstream err;
     HostRun run;
-    run.exitCode = hostsim::RunHostSim({scenario}, out, err);
+    std::vector<std::string> arguments = {scenario};
+    if (!svg.empty()) arguments = {"--svg", svg, scenario};
+    run.exitCode = hostsim::RunHostSim(arguments, out, err);
     run.out = out.str() + err.str();
     return run;
 }
@@ -184,9 +186,20 @@ std::vector<double> TravelSeconds() {
 // the host finds no signal on every change of satellite; with it, every zap
 // has a picture within its travel time, a second and the lock wait.
 TEST(HostLockWait, TheShippedMotorScenarioHasAPictureOnEveryZapOnceTheTuneWaits) {
-    const HostRun run = Play(sim::ProgramFolder() + "scenarios\\05-usals-motor-waits.txt");
+    support::TestDataFolder data;
+    const HostRun run = Play(sim::ProgramFolder() + "scenarios\\05-usals-motor-waits.txt",
+                             data.FilePath("run.svg"));
     const std::string& t = run.out;
     ASSERT_EQ(run.exitCode, hostsim::kExitOk) << t;
+    // The picture draws each wait of the second pass, and only those.
+    const std::string svg = data.Read("run.svg");
+    int waits = 0;
+    for (size_t at = svg.find("class=\"wait\""); at != std::string::npos;
+         at = svg.find("class=\"wait\"", at + 1)) {
+        ++waits;
+    }
+    EXPECT_EQ(waits, 6);
+    EXPECT_NE(svg.find(": the tune waited 2.7"), std::string::npos);
     EXPECT_NE(t.find("MotorPosition.ini\n(no such file)"), std::string::npos) << t;
     EXPECT_NE(t.find("goto angle"), std::string::npos);
     EXPECT_EQ(t.find("goto slot"), std::string::npos);
