@@ -70,10 +70,13 @@ public:
         WriteFileIn(folder, "MotorPosition.ini", text);
     }
 
-    // The user's DiSEqC settings, repeats and pauses all off.
+    // The user's DiSEqC settings, repeats and pauses all off, and a motor
+    // with its site, speed and satellites.
     void WriteSettings(const std::string& folder) const {
         WriteFileIn(folder, "SatTunerPlugin.ini",
-                    "[DiSEqC]\r\nSwitchRepeats=0\r\nGotoRepeats=0\r\nPauseMs=0\r\n");
+                    "[DiSEqC]\r\nSwitchRepeats=0\r\nGotoRepeats=0\r\nPauseMs=0\r\n"
+                    "[Motor]\r\nLatitude=52.52N\r\nLongitude=13.40E\r\nDegreesPerSecond=1.8\r\n"
+                    "[Satellites]\r\n1=19.2E\r\n2=13.0E\r\n3=28.2E\r\n4=0.8W\r\n");
     }
 
 private:
