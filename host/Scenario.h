@@ -112,7 +112,7 @@ struct Step {
 
     std::string name;  // names, the driver method, the tune label
     bool nullName = false;
-    double number = 0;   // degrees, seconds, the gotox longitude
+    double number = 0;   // degrees, seconds, the gotox longitude, the lock wait in ms
     double number2 = 0;  // the site's longitude
     LONG value1 = 0;     // setswitch type, positioner command, port, position number
     LONG value2 = 0;     // setswitch value, first parameter
