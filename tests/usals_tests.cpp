@@ -311,13 +311,24 @@ TEST(UsalsWait, AnUnknownStartWaitsTheLongestTurnToTheTarget) {
     }
 }
 
-// After the host halted the dish it may stand anywhere.
-TEST(UsalsWait, TheHostsOwnMotorCommandMakesTheStartUnknown) {
-    Rig rig(Waiting());
-    double gotoMs = -1;
-    TuneAndMeasure(rig, 2, gotoMs);
-    EXPECT_EQ(rig.Diseqc()->PositionerCommand(contract::kPositionerHalt, 0, 0), S_OK);
-    ExpectWait(TuneAndMeasure(rig, 1, gotoMs), TravelMs(11.020), 2);
+// After the host halted the dish, or after a goto the driver refused once
+// it had it, the dish may stand anywhere: from 3.0W, not from 5.0E.
+TEST(UsalsWait, TheHostsOwnMotorCommandOrARefusedGotoMakesTheStartUnknown) {
+    constexpr HRESULT kFault = static_cast<HRESULT>(0x80040201);
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "refused goto" : "halt");
+        Rig rig(Waiting());
+        double gotoMs = -1;
+        TuneAndMeasure(rig, 2, gotoMs);
+        if (refused) {
+            rig.Driver().SetFailureAfterBus(kFault);
+            EXPECT_EQ(rig.Diseqc()->GotoPosition(1), kFault);
+            rig.Driver().SetFailureAfterBus(S_OK);
+        } else {
+            EXPECT_EQ(rig.Diseqc()->PositionerCommand(contract::kPositionerHalt, 0, 0), S_OK);
+        }
+        ExpectWait(TuneAndMeasure(rig, 3, gotoMs), TravelMs(11.020 + 3.308), 2);
+    }
 }
 
 // With Usals=0 the stored gotos go out, and the angles still tell the wait.
