@@ -239,7 +239,7 @@ TEST_F(PositionStoreTest, LookupsIgnoreTheCaseOfAToZOnly) {
     }
 }
 
-TEST_F(PositionStoreTest, DuplicateNamesAreFoundFirstAndWrittenLast) {
+TEST_F(PositionStoreTest, DuplicateNamesAreFoundAndWrittenFirst) {
     WriteFile(Ini({"0=3", "1=Same,3", "2=Other,4", "3=SAME,5"}));
     IDiseqcControl* store = Open();
 
@@ -247,10 +247,13 @@ TEST_F(PositionStoreTest, DuplicateNamesAreFoundFirstAndWrittenLast) {
     EXPECT_EQ(store->GotoPositionByName("sAmE"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Goto(3)});
 
+    // The entry the name leads to is the one stored again.
     EXPECT_EQ(store->StorePosition("same"), S_OK);
-    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(5)});
-    EXPECT_EQ(FileText(), Ini({"0=3", "1=Same,3", "2=Other,4", "3=same,5"}));
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(3)});
+    EXPECT_EQ(FileText(), Ini({"0=3", "1=same,3", "2=Other,4", "3=SAME,5"}));
     EXPECT_EQ(CountOf(store), 3);
+    EXPECT_EQ(store->GotoPositionByName("SAME"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Goto(3)});
 }
 
 TEST_F(PositionStoreTest, StoringANameAgainKeepsItsNumber) {
@@ -290,12 +293,17 @@ TEST_F(PositionStoreTest, RecordsNumberedOutsideAByteAreNotDrivenToAndAStoreGive
         std::vector<Bytes> sent;
     };
     const Case cases[] = {
-        {"far", 0, E_INVALIDARG, {}},      {nullptr, 300, E_INVALIDARG, {}},
+        {"far", 0, E_INVALIDARG, {}},
+        {nullptr, 300, E_INVALIDARG, {}},
         {nullptr, 44, E_FAIL, {}},  // 300's low byte names no record
-        {"NEG", 0, E_INVALIDARG, {}},      {nullptr, -1, E_INVALIDARG, {}},
-        {"huge", 0, E_INVALIDARG, {}},     {"edge", 0, S_OK, {Goto(255)}},
-        {nullptr, 255, S_OK, {Goto(255)}}, {"zero", 0, S_OK, {Goto(0)}},
-        {nullptr, 0, S_OK, {Goto(0)}},
+        {"NEG", 0, E_INVALIDARG, {}},
+        {nullptr, -1, E_INVALIDARG, {}},
+        {"huge", 0, E_INVALIDARG, {}},
+        {"edge", 0, S_OK, {Goto(255)}},
+        {nullptr, 255, S_OK, {Goto(255)}},
+        // 0 is the positioner's reference, never a stored position.
+        {"zero", 0, E_INVALIDARG, {}},
+        {nullptr, 0, E_INVALIDARG, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : std::to_string(c.number).c_str());
@@ -320,6 +328,12 @@ TEST_F(PositionStoreTest, RecordsNumberedOutsideAByteAreNotDrivenToAndAStoreGive
     EXPECT_EQ(FileText(),
               Ini({"0=5", "1=FAR,1", "2=neg,2", "3=EDGE,255", "4=zero,3", "5=Huge,2147483647"}));
     EXPECT_EQ(NumberOf(Open(), "far"), 1);
+    // The storing object's own list is the file's list, with no reload owed.
+    EXPECT_EQ(NumberOf(store, "far"), 1);
+    EXPECT_EQ(NumberOf(store, "zero"), 3);
+    EXPECT_EQ(store->GotoPosition(3), S_OK);
+    EXPECT_EQ(store->GotoPositionByName("Neg"), S_OK);
+    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Goto(3), Goto(2)}));
 }
 
 TEST_F(PositionStoreTest, NamesThatWouldDamageTheFileAreRefusedBeforeAnyCommand) {
