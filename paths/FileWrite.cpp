@@ -18,6 +18,7 @@ constexpr ULONGLONG kRoomUnit = 4096;
 std::atomic<unsigned long> stepsTaken{0};
 std::atomic<unsigned long> failingStep{0};
 std::atomic<DWORD> failingError{ERROR_SUCCESS};
+std::atomic<ULONGLONG> freeSpaceLimit{~0ULL};
 
 // One step of a write: false, with the last error set, when the tests made
 // this one fail.
@@ -132,6 +133,7 @@ HRESULT CheckRoomFor(const char* path, ULONGLONG bytes) {
     if (!StepAllowed() || !GetDiskFreeSpaceExA(folder, &available, nullptr, nullptr)) {
         return S_FALSE;
     }
+    if (available.QuadPart > freeSpaceLimit.load()) available.QuadPart = freeSpaceLimit.load();
     const ULONGLONG needed = (bytes + kRoomUnit - 1) / kRoomUnit * kRoomUnit;
     return available.QuadPart >= needed ? S_OK : HRESULT_FROM_WIN32(ERROR_DISK_FULL);
 }
@@ -141,6 +143,8 @@ void FailFileWriteStepForTests(unsigned long step, DWORD error) {
     failingStep = step;
     stepsTaken = 0;
 }
+
+void LimitFreeSpaceForTests(ULONGLONG bytes) { freeSpaceLimit = bytes; }
 
 unsigned long FileWriteStepsTaken() { return stepsTaken.load(); }
 

@@ -31,5 +31,7 @@ HRESULT CheckRoomFor(const char* path, ULONGLONG bytes);
 // FileWriteStepsTaken.
 void FailFileWriteStepForTests(unsigned long step, DWORD error);
 unsigned long FileWriteStepsTaken();
+// For the tests only: every volume has at most bytes free (~0 for no limit).
+void LimitFreeSpaceForTests(ULONGLONG bytes);
 
 }  // namespace sattuner
