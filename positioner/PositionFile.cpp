@@ -292,6 +292,28 @@ HRESULT ReadPositionFile(const char* path, PositionFileContents& contents) {
     return S_OK;
 }
 
+std::vector<LONG> NumbersInEntryLines(const std::string& bytes) {
+    std::vector<LONG> numbers;
+    bool inSection = false;
+    for (const Line& line : SplitLines(bytes, 0)) {
+        std::string name;
+        if (SectionNameOf(bytes, line, name)) {
+            inSection = lstrcmpiA(name.c_str(), kSection) == 0;
+            continue;
+        }
+        std::string key;
+        if (!inSection || !KeyOf(bytes, line, key)) continue;
+        if (KeyNumberOf(key.c_str(), key.size()) < 1) continue;
+        const std::string text = bytes.substr(line.start, line.contentEnd - line.start);
+        const size_t equals = text.find('=');
+        if (equals == std::string::npos) continue;
+        const size_t comma = text.find(',', equals + 1);
+        numbers.push_back(
+            StrToIntA(text.c_str() + (comma == std::string::npos ? equals + 1 : comma + 1)));
+    }
+    return numbers;
+}
+
 HRESULT EditPositionFile(const std::string& old, const PositionEdit& edit, std::string& edited) {
     edited.clear();
     const bool byteOrderMark16 = old.size() >= 2 && ((old[0] == '\xFF' && old[1] == '\xFE') ||

@@ -31,6 +31,12 @@ struct PositionEdit {
     bool newKey;        // the key must not hold a line yet
 };
 
+// The numbers that the entry lines of the file's bytes name, each read from
+// the bytes after the first comma as StrToIntA reads it. Another code page
+// may read a line otherwise (a lead byte that swallows its comma), but the
+// positioner holds a position under each of these numbers all the same.
+std::vector<LONG> NumbersInEntryLines(const std::string& bytes);
+
 // The file's bytes (empty for no file) with only the lines of the count and
 // of the entry replaced or added, every other byte as it was: a store never
 // re-encodes what another code page wrote. Added lines end as the file's

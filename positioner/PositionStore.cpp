@@ -3,6 +3,8 @@
 // is now, and a store decides and writes under the file's lock.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "AnsiText.h"
 #include "ComResult.h"
@@ -40,6 +42,24 @@ void KeyText(char (&key)[16], size_t index) {
 // starts with one would come back shorter from the file.
 bool StartsWithDroppedBlank(const char* name) {
     return name[0] != '\0' && strchr(" \t\v\f\x1A", name[0]) != nullptr;
+}
+
+// The lowest number from 1 to 127 that no record has and no entry line of
+// the file names as its bytes stand: a line that the code page in use reads
+// without its number still holds one of the positioner's positions. 0 when
+// every one is taken.
+LONG FreeNumberIn(const std::vector<MotorPosition>& records, const std::string& bytes) {
+    bool used[kHighestSlot + 1] = {};
+    for (const MotorPosition& record : records) {
+        if (record.number >= 1 && record.number <= kHighestSlot) used[record.number] = true;
+    }
+    for (const LONG number : NumbersInEntryLines(bytes)) {
+        if (number >= 1 && number <= kHighestSlot) used[number] = true;
+    }
+    for (LONG number = 1; number <= kHighestSlot; ++number) {
+        if (!used[number]) return number;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -224,7 +244,8 @@ HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
     // hand-edited entry without one reads as 0) takes a free slot, as a new
     // name does.
     const bool keepsNumber = !isNew && IsStorableSlot(positions[entry].number);
-    const LONG number = keepsNumber ? positions[entry].number : FindFreeNumber();
+    LONG number = keepsNumber ? positions[entry].number : FreeNumberIn(positions, old);
+    if (number == 0) number = FindFreeNumber();  // every slot taken: the last one is reused
     if (!IsStorableSlot(number)) return E_INVALIDARG;
 
     char value[MAX_PATH + 16];
