@@ -15,17 +15,26 @@ constexpr DWORD kPieceSize = 64 * 1024;
 // Room is reckoned in whole pages of the volume.
 constexpr ULONGLONG kRoomUnit = 4096;
 
-std::atomic<unsigned long> stepsTaken{0};
-std::atomic<unsigned long> failingStep{0};
-std::atomic<DWORD> failingError{ERROR_SUCCESS};
-std::atomic<ULONGLONG> freeSpaceLimit{~0ULL};
+// What the tests asked to fail, and the steps counted since.
+struct TestFaults {
+    std::atomic<unsigned long> stepsTaken{0};
+    std::atomic<unsigned long> failingStep{0};
+    std::atomic<DWORD> failingError{ERROR_SUCCESS};
+    std::atomic<ULONGLONG> freeSpaceLimit{~0ULL};
+};
+
+TestFaults& Faults() {
+    static TestFaults faults;
+    return faults;
+}
 
 // One step of a write: false, with the last error set, when the tests made
 // this one fail.
 bool StepAllowed() {
-    const unsigned long step = ++stepsTaken;
-    if (failingStep.load() == 0 || step != failingStep.load()) return true;
-    SetLastError(failingError.load());
+    TestFaults& faults = Faults();
+    const unsigned long step = ++faults.stepsTaken;
+    if (faults.failingStep.load() == 0 || step != faults.failingStep.load()) return true;
+    SetLastError(faults.failingError.load());
     return false;
 }
 
@@ -133,19 +142,21 @@ HRESULT CheckRoomFor(const char* path, ULONGLONG bytes) {
     if (!StepAllowed() || !GetDiskFreeSpaceExA(folder, &available, nullptr, nullptr)) {
         return S_FALSE;
     }
-    if (available.QuadPart > freeSpaceLimit.load()) available.QuadPart = freeSpaceLimit.load();
+    const ULONGLONG limit = Faults().freeSpaceLimit.load();
+    if (available.QuadPart > limit) available.QuadPart = limit;
     const ULONGLONG needed = (bytes + kRoomUnit - 1) / kRoomUnit * kRoomUnit;
     return available.QuadPart >= needed ? S_OK : HRESULT_FROM_WIN32(ERROR_DISK_FULL);
 }
 
 void FailFileWriteStepForTests(unsigned long step, DWORD error) {
-    failingError = error;
-    failingStep = step;
-    stepsTaken = 0;
+    TestFaults& faults = Faults();
+    faults.failingError = error;
+    faults.failingStep = step;
+    faults.stepsTaken = 0;
 }
 
-void LimitFreeSpaceForTests(ULONGLONG bytes) { freeSpaceLimit = bytes; }
+void LimitFreeSpaceForTests(ULONGLONG bytes) { Faults().freeSpaceLimit = bytes; }
 
-unsigned long FileWriteStepsTaken() { return stepsTaken.load(); }
+unsigned long FileWriteStepsTaken() { return Faults().stepsTaken.load(); }
 
 }  // namespace sattuner

@@ -8,10 +8,13 @@ namespace {
 
 constexpr DWORD kLongestPauseMs = 16;
 // A file larger than this is not read whole.
-constexpr LONGLONG kLargestFileRead = 64 * 1024 * 1024;
+constexpr LONGLONG kLargestFileRead = 64LL * 1024 * 1024;
 
 // The innermost scope of this thread's operation, if any.
-thread_local WaitDeadline* currentDeadline = nullptr;
+const WaitDeadline*& CurrentDeadline() {
+    thread_local const WaitDeadline* current = nullptr;
+    return current;
+}
 
 // Repeats attempt (true on success, else the reason in the last error)
 // while held(reason) says that another program has the file open against
@@ -48,15 +51,16 @@ bool LockHeldByAnother(const char* lockPath, DWORD error) {
 }  // namespace
 
 WaitDeadline::WaitDeadline(ULONGLONG boundMs)
-    : outer_(currentDeadline), deadline_(GetTickCount64() + boundMs) {
+    : outer_(CurrentDeadline()), deadline_(GetTickCount64() + boundMs) {
     if (outer_ && outer_->deadline_ < deadline_) deadline_ = outer_->deadline_;
-    currentDeadline = this;
+    CurrentDeadline() = this;
 }
 
-WaitDeadline::~WaitDeadline() { currentDeadline = outer_; }
+WaitDeadline::~WaitDeadline() { CurrentDeadline() = outer_; }
 
 ULONGLONG WaitDeadline::Current() {
-    return currentDeadline ? currentDeadline->deadline_ : GetTickCount64() + kHeldFileWaitMs;
+    const WaitDeadline* current = CurrentDeadline();
+    return current ? current->deadline_ : GetTickCount64() + kHeldFileWaitMs;
 }
 
 HeldFileBackoff::HeldFileBackoff() : deadline_(WaitDeadline::Current()) {}

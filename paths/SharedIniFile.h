@@ -1,10 +1,9 @@
 // INI files that several hosts and plug-in objects use at once: a cheap
-// test of whether a file changed, a lock that every process respects, a
-// write that puts a whole new file in place, so that a crash at any moment
-// leaves the old file or the new one, never a cut one, and the profile
-// functions' reads and writes in place for a file that others write in
-// place too. Each waits out, for a bounded time, another program that holds
-// the file open for a moment.
+// test of whether a file changed, a lock that every process respects, the
+// file's bytes read whole, and the profile functions' reads and writes in
+// place for a file that others write in place too (a whole new file is put
+// in place by FileWrite.h). Each waits out another program that holds the
+// file open for a moment, within the one bound of the operation.
 #pragma once
 
 #include <windows.h>
@@ -33,7 +32,7 @@ public:
     static ULONGLONG Current();
 
 private:
-    WaitDeadline* outer_;
+    const WaitDeadline* outer_;
     ULONGLONG deadline_;
 };
 
