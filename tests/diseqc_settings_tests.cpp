@@ -279,6 +279,16 @@ TEST(DiseqcSettings, ARewriteThatKeepsSizeAndTimeIsSeen) {
     ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &after));
     ASSERT_EQ(after.nFileSizeLow, before.nFileSizeLow);
     ASSERT_EQ(CompareFileTime(&after.ftLastWriteTime, &before.ftLastWriteTime), 0);
+    // A new object reads the file as it is now, whatever the platform kept of it.
+    ComPtr<IBDAPlugin> fresh = support::CreatePlugin();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->SetFilterGraph(&rig.Graph(), 0), E_NOTIMPL);
+    ComPtr<IDiseqcControl> freshDiseqc = support::DiseqcOf(fresh.Get());
+    rig.TakeOffered();
+    EXPECT_EQ(freshDiseqc->SetSwitch(contract::kSwitchCommitted, 2), S_OK);
+    EXPECT_EQ(rig.TakeOffered().size(), 2u);
+    freshDiseqc.Reset();
+    EXPECT_EQ(fresh.Detach()->Release(), 0u);
     EXPECT_TRUE(Becomes(rig, 2));
 }
 
