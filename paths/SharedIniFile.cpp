@@ -6,36 +6,22 @@ namespace sattuner {
 
 namespace {
 
-// How long a caller waits for another holder of the lock, and for a
-// program that holds one of the files open: the lock's holder may be
-// telling the positioner to store, and waiting out a reader of its own.
-constexpr ULONGLONG kHeldWaitMs = 10000;
 constexpr DWORD kLongestPauseMs = 16;
+// A file larger than this is not read whole.
+constexpr LONGLONG kLargestFileRead = 64LL * 1024 * 1024;
 
-// Pauses between attempts: short at first, never long, and no more once
-// the bound has passed.
-class Backoff {
-public:
-    explicit Backoff(ULONGLONG boundMs) : deadline_(GetTickCount64() + boundMs) {}
-
-    bool Wait() {
-        if (GetTickCount64() >= deadline_) return false;
-        Sleep(pause_);
-        if (pause_ < kLongestPauseMs) pause_ *= 2;
-        return true;
-    }
-
-private:
-    ULONGLONG deadline_;
-    DWORD pause_ = 1;
-};
+// The innermost scope of this thread's operation, if any.
+const WaitDeadline*& CurrentDeadline() {
+    thread_local const WaitDeadline* current = nullptr;
+    return current;
+}
 
 // Repeats attempt (true on success, else the reason in the last error)
 // while held(reason) says that another program has the file open against
 // it for now, for at most the bounded wait.
 template <typename Held, typename Attempt>
 HRESULT RetryWhileHeld(Held held, Attempt attempt) {
-    Backoff backoff(kHeldWaitMs);
+    HeldFileBackoff backoff;
     while (!attempt()) {
         const DWORD error = GetLastError();
         if (!held(error) || !backoff.Wait())
@@ -43,15 +29,6 @@ HRESULT RetryWhileHeld(Held held, Attempt attempt) {
     }
     return S_OK;
 }
-
-// Another program has the file open without the sharing that we ask for.
-bool ShutOut(DWORD error) {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
-}
-
-// The same for a replace: the platform refuses to rename over a file that
-// is open, and says so as a denied access.
-bool HeldAgainstReplace(DWORD error) { return ShutOut(error) || error == ERROR_ACCESS_DENIED; }
 
 bool Beside(char (&out)[MAX_PATH], const char* path, const char* suffix) {
     const int length = snprintf(out, MAX_PATH, "%s%s", path, suffix);
@@ -71,55 +48,35 @@ bool LockHeldByAnother(const char* lockPath, DWORD error) {
     return GetLastError() != ERROR_FILE_NOT_FOUND;
 }
 
-HRESULT CopyForWriting(const char* path, const char* copy) {
-    return RetryWhileHeld(ShutOut, [&] { return CopyFileA(path, copy, TRUE) != FALSE; });
-}
-
-// Gives the filled copy a last-write time after that of the file it replaces
-// and after its own, so that whoever tells versions apart by that time (our
-// objects, a profile cache) sees a new one even within one clock tick; then
-// puts its bytes on the disk.
-HRESULT Seal(const char* copy, const FileStamp& replaced) {
-    HANDLE file = CreateFileA(copy, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return LastError();
-    FILETIME own = {};
-    FILETIME now = {};
-    GetFileTime(file, nullptr, nullptr, &own);
-    GetSystemTimeAsFileTime(&now);
-    ULONGLONG ticks = TicksOf(now);
-    if (replaced.exists && ticks <= TicksOf(replaced.lastWrite)) {
-        ticks = TicksOf(replaced.lastWrite) + 1;
-    }
-    if (ticks <= TicksOf(own)) ticks = TicksOf(own) + 1;
-    FILETIME stamp;
-    stamp.dwLowDateTime = static_cast<DWORD>(ticks);
-    stamp.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-    const bool sealed = SetFileTime(file, nullptr, nullptr, &stamp) && FlushFileBuffers(file);
-    const HRESULT hr = sealed ? S_OK : LastError();
-    CloseHandle(file);
-    return hr;
-}
-
-HRESULT PutInPlace(const char* copy, const char* path) {
-    return RetryWhileHeld(HeldAgainstReplace, [&] {
-        return MoveFileExA(copy, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-    });
-}
-
-HRESULT FillCopy(const char* path, const char* copy, const FileStamp& current, const char* section,
-                 std::initializer_list<IniValue> values) {
-    if (current.exists) {
-        const HRESULT hr = CopyForWriting(path, copy);
-        if (FAILED(hr)) return hr;
-    }
-    for (const IniValue& value : values) {
-        if (!WritePrivateProfileStringA(section, value.key, value.value, copy)) return LastError();
-    }
-    return Seal(copy, current);
-}
-
 }  // namespace
+
+WaitDeadline::WaitDeadline(ULONGLONG boundMs)
+    : outer_(CurrentDeadline()), deadline_(GetTickCount64() + boundMs) {
+    if (outer_ && outer_->deadline_ < deadline_) deadline_ = outer_->deadline_;
+    CurrentDeadline() = this;
+}
+
+WaitDeadline::~WaitDeadline() { CurrentDeadline() = outer_; }
+
+ULONGLONG WaitDeadline::Current() {
+    const WaitDeadline* current = CurrentDeadline();
+    return current ? current->deadline_ : GetTickCount64() + kHeldFileWaitMs;
+}
+
+HeldFileBackoff::HeldFileBackoff() : deadline_(WaitDeadline::Current()) {}
+
+bool HeldFileBackoff::Wait() {
+    if (GetTickCount64() >= deadline_) return false;
+    Sleep(pause_);
+    if (pause_ < kLongestPauseMs) pause_ *= 2;
+    return true;
+}
+
+bool ShutOut(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+bool HeldAgainstReplace(DWORD error) { return ShutOut(error) || error == ERROR_ACCESS_DENIED; }
 
 HRESULT LastError() {
     const DWORD error = GetLastError();
@@ -178,6 +135,42 @@ IniFileReading::~IniFileReading() {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
 }
 
+HRESULT ReadFileBytes(const char* path, std::string& bytes) {
+    bytes.clear();
+    HANDLE file = INVALID_HANDLE_VALUE;
+    HeldFileBackoff backoff;
+    for (;;) {
+        file =
+            CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) break;
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return S_OK;
+        if (!ShutOut(error) || !backoff.Wait()) return LastError();
+    }
+    LARGE_INTEGER size = {};
+    HRESULT hr = GetFileSizeEx(file, &size) ? S_OK : LastError();
+    if (SUCCEEDED(hr) && size.QuadPart > kLargestFileRead) {
+        hr = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+    }
+    if (SUCCEEDED(hr)) {
+        bytes.resize(static_cast<size_t>(size.QuadPart));
+        size_t at = 0;
+        while (SUCCEEDED(hr) && at < bytes.size()) {
+            DWORD got = 0;
+            if (!ReadFile(file, &bytes[at], static_cast<DWORD>(bytes.size() - at), &got, nullptr)) {
+                hr = LastError();
+            } else if (got == 0) {
+                bytes.resize(at);  // cut short meanwhile by a program that writes in place
+            }
+            at += got;
+        }
+    }
+    CloseHandle(file);
+    if (FAILED(hr)) bytes.clear();
+    return hr;
+}
+
 void ForgetCachedIni(const char* path) {
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, path);
 }
@@ -204,25 +197,6 @@ HRESULT RemoveLeftoverCopy(const char* path) {
     if (!path || !Beside(copy, path, ".new")) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     if (!DeleteFileA(copy) && GetLastError() != ERROR_FILE_NOT_FOUND) return LastError();
     return S_OK;
-}
-
-HRESULT WriteIniValues(const char* path, const char* section,
-                       std::initializer_list<IniValue> values) {
-    char copy[MAX_PATH];
-    if (!path || !Beside(copy, path, ".new")) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    HRESULT hr = RemoveLeftoverCopy(path);
-    if (FAILED(hr)) return hr;
-
-    const DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
-        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);  // nothing to gain by trying again
-    }
-    const FileStamp current = StampOf(path);
-    hr = FillCopy(path, copy, current, section, values);
-    if (SUCCEEDED(hr)) hr = PutInPlace(copy, path);
-    if (FAILED(hr)) DeleteFileA(copy);
-    return hr;
 }
 
 }  // namespace sattuner

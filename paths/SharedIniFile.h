@@ -1,20 +1,59 @@
 // INI files that several hosts and plug-in objects use at once: a cheap
-// test of whether a file changed, a lock that every process respects, a
-// write that puts a whole new file in place, so that a crash at any moment
-// leaves the old file or the new one, never a cut one, and the profile
-// functions' reads and writes in place for a file that others write in
-// place too. Each waits out, for a bounded time, another program that holds
-// the file open for a moment.
+// test of whether a file changed, a lock that every process respects, the
+// file's bytes read whole, and the profile functions' reads and writes in
+// place for a file that others write in place too (a whole new file is put
+// in place by FileWrite.h). Each waits out another program that holds the
+// file open for a moment, within the one bound of the operation.
 #pragma once
 
 #include <windows.h>
 
-#include <initializer_list>
+#include <string>
 
 namespace sattuner {
 
 // The calling thread's last error as a result code; E_FAIL when it names none.
 HRESULT LastError();
+
+// How long one operation of the plug-in waits, in all, for files that other
+// programs hold: every wait within the scope of this object, on this
+// thread, shares its bound, also the waits of a nested scope (whose own
+// bound can only be shorter). A wait outside any scope has a bound of its own.
+inline constexpr ULONGLONG kHeldFileWaitMs = 10000;
+
+class WaitDeadline {
+public:
+    explicit WaitDeadline(ULONGLONG boundMs = kHeldFileWaitMs);
+    ~WaitDeadline();
+    WaitDeadline(const WaitDeadline&) = delete;
+    WaitDeadline& operator=(const WaitDeadline&) = delete;
+
+    // The tick count at which the waits of this thread's scope stop.
+    static ULONGLONG Current();
+
+private:
+    const WaitDeadline* outer_;
+    ULONGLONG deadline_;
+};
+
+// Pauses between attempts on a held file: short at first, never long, and
+// none once the operation's bound has passed.
+class HeldFileBackoff {
+public:
+    HeldFileBackoff();
+    // false once the bound has passed.
+    bool Wait();
+
+private:
+    ULONGLONG deadline_;
+    DWORD pause_ = 1;
+};
+
+// Another program has the file open without the sharing that we ask for.
+bool ShutOut(DWORD error);
+// The same for a replace: the platform refuses to rename over a file that
+// is open, and says so as a denied access.
+bool HeldAgainstReplace(DWORD error);
 
 // What tells one version of a file from the next: every write here gives
 // the file a later last-write time than the one it replaced.
@@ -67,6 +106,11 @@ private:
     HRESULT result_ = E_FAIL;
 };
 
+// The whole file, as it is on the disk; empty when there is none. Waits out,
+// within the operation's bound, a program that holds it open against
+// reading. ERROR_FILE_TOO_LARGE beyond 64 MiB.
+HRESULT ReadFileBytes(const char* path, std::string& bytes);
+
 // Tells the profile functions to forget what they keep of the file, so the
 // next read sees it as it is on the disk.
 void ForgetCachedIni(const char* path);
@@ -86,14 +130,6 @@ struct IniValue {
     const char* key;
     const char* value;
 };
-
-// Writes the values, in order, into one section of the file: the platform's
-// profile writer fills a copy beside the file ("<file>.new"), which then
-// replaces the file in one step. Every other section and key is kept as the
-// profile writer keeps them. The caller holds an IniFileLock on path. On
-// failure the file is as it was and no copy is left.
-HRESULT WriteIniValues(const char* path, const char* section,
-                       std::initializer_list<IniValue> values);
 
 // Removes the copy that a whole-file write cut short left beside the file:
 // whoever wrote it is gone, and the file never took its bytes.

@@ -44,17 +44,28 @@ const DiseqcSettings& DiseqcSettingsFile::Current() {
     const ULONGLONG now = GetTickCount64();
     if (loaded && now - lookedAt < kLookAgainMs) return settings;
     lookedAt = now;
-    const FileStamp stamp = StampOf(path);
-    if (loaded && stamp == loadedStamp) return settings;
+    // A tune or a switch must not stall on a file that someone holds.
+    const WaitDeadline noWait(0);
+    std::string bytes;
+    if (FAILED(ReadFileBytes(path, bytes))) return settings;
+    // The contents tell, not the size and time: an editor may keep both.
+    if (loaded && bytes == loadedBytes) return settings;
     DiseqcSettings read;
-    if (stamp.exists) {
+    if (!bytes.empty()) {
+        // What the platform keeps of an earlier read may be older than these bytes.
+        ForgetCachedIni(path);
+        SetLastError(ERROR_SUCCESS);
         read.switchRepeats = ReadSetting(path, "SwitchRepeats", kMostRepeats, 0);
         read.gotoRepeats = ReadSetting(path, "GotoRepeats", kMostRepeats, 0);
         read.pauseMs = ReadSetting(path, "PauseMs", kLongestPauseMs, 0);
+        // Held between our look and the profile reads: tried again next time.
+        if (ShutOut(GetLastError())) return settings;
         read.motor = ReadMotorSettings(path);
+        std::string after;
+        if (FAILED(ReadFileBytes(path, after)) || after != bytes) return settings;
     }
     settings = read;
-    loadedStamp = stamp;
+    loadedBytes.swap(bytes);
     loaded = true;
     return settings;
 }

@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "MotorSettings.h"
 #include "SharedIniFile.h"
 
@@ -23,16 +25,18 @@ public:
     // The settings file in the folder of positionFile (nothing without one).
     explicit DiseqcSettingsFile(const char* positionFile);
 
-    // The settings as the file holds them: read again when its size or
-    // last-write time changed. The file is looked at no more than once a
-    // second, so a switch or a goto costs no file access while it stays.
+    // The settings as the file holds them: read again when its contents
+    // changed. The file is looked at no more than once a second, so a switch
+    // or a goto costs no file access in between. A look never waits: a file
+    // that is held, or a read that fails, keeps the settings read before,
+    // and the next look tries again.
     const DiseqcSettings& Current();
 
 private:
     char path[MAX_PATH] = {};
     bool loaded = false;
-    ULONGLONG lookedAt = 0;  // tick count of the last look at the file
-    FileStamp loadedStamp;
+    ULONGLONG lookedAt = 0;   // tick count of the last look at the file
+    std::string loadedBytes;  // the file as settings holds it ("" for none)
     DiseqcSettings settings;
 };
 

@@ -6,6 +6,7 @@
 #include "CSatTunerPlugin.h"
 #include "ComResult.h"
 #include "DataPath.h"
+#include "FileWrite.h"
 #include "Module.h"
 #include "SharedIniFile.h"
 
@@ -21,6 +22,8 @@ constexpr char kRegistrationFile[] = "Plugins\\plugins.ini";
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::RegisterPlugin() noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        // One bound for every wait of the registration's reads and writes.
+        const WaitDeadline deadline;
         return WritePluginEntry(kPluginSection, kNetworkType, moduleHandle);
     });
 }
@@ -47,13 +50,33 @@ HRESULT CSatTunerPlugin::WritePluginEntry(const char* section, const char* netwo
     ForgetCachedIni(registrationPath);
     const IniValue entry[] = {{"Driver", PathFindFileNameA(modulePath)},
                               {"NetworkType", networkType}};
-    for (const IniValue& value : entry) {
-        // Longer than any value of ours, so that a longer one never looks equal when cut.
-        char current[2 * MAX_PATH] = {};
+    // Longer than any value of ours, so that a longer one never looks equal when cut.
+    char current[2][2 * MAX_PATH] = {};
+    ULONGLONG growth = 0;
+    for (size_t i = 0; i < 2; ++i) {
         RETURN_IF_FAILED(
-            ReadIniValue(registrationPath, section, value.key, current, sizeof current));
-        if (strcmp(current, value.value) == 0) continue;
-        RETURN_IF_FAILED(WriteIniValueInPlace(registrationPath, section, value.key, value.value));
+            ReadIniValue(registrationPath, section, entry[i].key, current[i], sizeof current[i]));
+        if (strcmp(current[i], entry[i].value) != 0) {
+            growth += strlen(section) + strlen(entry[i].key) + strlen(entry[i].value) + 8;
+        }
+    }
+    if (growth == 0) return S_OK;
+    // The profile writer rewrites the whole file where it stands: on a full
+    // volume it would cut the host's file short, so nothing is written
+    // without room for it all.
+    RETURN_IF_FAILED(CheckRoomFor(registrationPath, StampOf(registrationPath).size + growth));
+    for (size_t i = 0; i < 2; ++i) {
+        if (strcmp(current[i], entry[i].value) == 0) continue;
+        RETURN_IF_FAILED(
+            WriteIniValueInPlace(registrationPath, section, entry[i].key, entry[i].value));
+    }
+    // A write the platform said it made, read back as the host will read it.
+    ForgetCachedIni(registrationPath);
+    for (const IniValue& value : entry) {
+        char written[2 * MAX_PATH] = {};
+        RETURN_IF_FAILED(
+            ReadIniValue(registrationPath, section, value.key, written, sizeof written));
+        if (strcmp(written, value.value) != 0) return HRESULT_FROM_WIN32(ERROR_WRITE_FAULT);
     }
     return S_OK;
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "AnsiText.h"
+#include "ComResult.h"
 #include "SharedIniFile.h"
 
 namespace sattuner {
@@ -14,6 +15,9 @@ namespace sattuner {
 namespace {
 
 constexpr char kSection[] = "Position";
+constexpr char kCountKey[] = "0";
+const HRESULT kUnsafeToRewrite = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+
 // The section is read into a buffer that grows to this bound, well above
 // what kMostEntriesRead entries of 259 characters take; a section beyond it
 // is taken as far as it fits.
@@ -121,6 +125,99 @@ LONG KeyNumberOf(const char* key, size_t length) {
     return number <= kMostEntriesRead ? number : -1;
 }
 
+// Value text written as a store writes it: decimal digits, or nothing.
+bool IsWholeNumberText(const char* value) {
+    for (const char* c = value; *c; ++c) {
+        if (*c < '0' || *c > '9') return false;
+    }
+    return true;
+}
+
+// UTF-16 without a byte-order mark: text of the Latin letters, digits and
+// signs has a zero in every other byte, which no ANSI text has.
+bool LooksLikeUtf16(const std::string& bytes) {
+    size_t zeros[2] = {0, 0};
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\0') ++zeros[i % 2];
+    }
+    const size_t pairs = bytes.size() / 2;
+    return pairs > 0 && (zeros[0] * 4 >= pairs || zeros[1] * 4 >= pairs);
+}
+
+// One line of the file: where it starts, where its text ends (before the
+// line end) and where the next line starts.
+struct Line {
+    size_t start;
+    size_t contentEnd;
+    size_t end;
+};
+
+std::vector<Line> SplitLines(const std::string& text, size_t from) {
+    std::vector<Line> lines;
+    size_t at = from;
+    while (at < text.size()) {
+        const size_t newline = text.find('\n', at);
+        const size_t end = newline == std::string::npos ? text.size() : newline + 1;
+        size_t contentEnd = newline == std::string::npos ? text.size() : newline;
+        if (contentEnd > at && text[contentEnd - 1] == '\r') --contentEnd;
+        lines.push_back({at, contentEnd, end});
+        at = end;
+    }
+    return lines;
+}
+
+// The line end the file uses, CRLF for a file that has none yet.
+std::string LineEndOf(const std::string& text) {
+    const size_t newline = text.find('\n');
+    if (newline != std::string::npos && (newline == 0 || text[newline - 1] != '\r')) return "\n";
+    return "\r\n";
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+std::string Trimmed(const std::string& text, size_t from, size_t to) {
+    while (from < to && IsBlank(text[from])) ++from;
+    while (to > from && IsBlank(text[to - 1])) --to;
+    return text.substr(from, to - from);
+}
+
+// "[name]" with blanks around: the section's name, as the platform takes it.
+bool SectionNameOf(const std::string& text, const Line& line, std::string& name) {
+    size_t at = line.start;
+    while (at < line.contentEnd && IsBlank(text[at])) ++at;
+    if (at >= line.contentEnd || text[at] != '[') return false;
+    const size_t close = text.rfind(']', line.contentEnd - 1);
+    const size_t to = close == std::string::npos || close <= at ? line.contentEnd : close;
+    name = Trimmed(text, at + 1, to);
+    return true;
+}
+
+// The key of a line inside a section: the text before its first '=', or
+// the whole line, without the blanks around it; none for a blank line.
+bool KeyOf(const std::string& text, const Line& line, std::string& key) {
+    const size_t equals = text.find('=', line.start);
+    const size_t to =
+        equals == std::string::npos || equals > line.contentEnd ? line.contentEnd : equals;
+    key = Trimmed(text, line.start, to);
+    return !key.empty() || to < line.contentEnd;
+}
+
+HRESULT InUtf8(const char* text, std::string& utf8) {
+    const int length = static_cast<int>(strlen(text));
+    if (length == 0) return S_OK;
+    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
+    if (wideLength <= 0) return LastError();
+    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
+    MultiByteToWideChar(CP_ACP, 0, text, length, &wide[0], wideLength);
+    const int utf8Length =
+        WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), wideLength, nullptr, 0, nullptr, nullptr);
+    if (utf8Length <= 0) return LastError();
+    utf8.assign(static_cast<size_t>(utf8Length), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), wideLength, &utf8[0], utf8Length, nullptr,
+                        nullptr);
+    return S_OK;
+}
+
 }  // namespace
 
 void ParsePositionEntry(const char* value, MotorPosition& record) {
@@ -150,6 +247,7 @@ void ParsePositionSection(const char* text, size_t length, PositionFileContents&
     }
 
     contents.count = IntegerOf(values[0] ? values[0] : kNoValue);
+    contents.countIsWhole = IsWholeNumberText(values[0] ? values[0] : kNoValue);
     contents.records.clear();
     if (contents.count <= 0) return;
     const LONG entries = std::min(contents.count, kMostEntriesRead);
@@ -182,12 +280,137 @@ HRESULT ReadPositionFile(const char* path, PositionFileContents& contents) {
         // size - 2 is how the platform says the section did not fit.
         if (length < size - 2) break;
         if (size >= kLargestSectionSize) {
+            contents.cut = true;
             // The last string may be cut: it goes.
             while (length > 0 && text[length - 1] != '\0') --length;
             break;
         }
     }
+    const bool cut = contents.cut;
     ParsePositionSection(text.data(), length, contents);
+    contents.cut = cut;
+    return S_OK;
+}
+
+std::vector<LONG> NumbersInEntryLines(const std::string& bytes) {
+    std::vector<LONG> numbers;
+    bool inSection = false;
+    for (const Line& line : SplitLines(bytes, 0)) {
+        std::string name;
+        if (SectionNameOf(bytes, line, name)) {
+            inSection = lstrcmpiA(name.c_str(), kSection) == 0;
+            continue;
+        }
+        std::string key;
+        if (!inSection || !KeyOf(bytes, line, key)) continue;
+        if (KeyNumberOf(key.c_str(), key.size()) < 1) continue;
+        const std::string text = bytes.substr(line.start, line.contentEnd - line.start);
+        const size_t equals = text.find('=');
+        if (equals == std::string::npos) continue;
+        const size_t comma = text.find(',', equals + 1);
+        numbers.push_back(
+            StrToIntA(text.c_str() + (comma == std::string::npos ? equals + 1 : comma + 1)));
+    }
+    return numbers;
+}
+
+HRESULT EditPositionFile(const std::string& old, const PositionEdit& edit, std::string& edited) {
+    edited.clear();
+    const bool byteOrderMark16 = old.size() >= 2 && ((old[0] == '\xFF' && old[1] == '\xFE') ||
+                                                     (old[0] == '\xFE' && old[1] == '\xFF'));
+    if (byteOrderMark16 || LooksLikeUtf16(old)) return kUnsafeToRewrite;
+    const bool utf8 = old.compare(0, 3, "\xEF\xBB\xBF") == 0;
+    std::string value;
+    // The platform reads a file that starts so as UTF-8, whatever the code
+    // page in use: the entry must be in UTF-8 too.
+    if (utf8) {
+        RETURN_IF_FAILED(InUtf8(edit.value, value));
+    } else {
+        value = edit.value;
+    }
+
+    const std::string lineEnd = LineEndOf(old);
+    std::vector<Line> lines = SplitLines(old, utf8 ? 3 : 0);
+    // The first section of the name, as the platform looks keys up there.
+    size_t sectionAt = lines.size();
+    size_t sectionEnd = lines.size();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string name;
+        if (!SectionNameOf(old, lines[i], name)) continue;
+        if (sectionAt == lines.size()) {
+            if (lstrcmpiA(name.c_str(), kSection) == 0) sectionAt = i;
+        } else {
+            sectionEnd = i;
+            break;
+        }
+    }
+
+    struct Change {
+        const char* key;
+        std::string line;
+        bool mustBeNew;
+        size_t at;
+    };
+    Change changes[] = {{kCountKey, std::string(kCountKey) + "=" + edit.countText, false, 0},
+                        {edit.key, std::string(edit.key) + "=" + value, edit.newKey, 0}};
+    size_t lastKeyLine = sectionAt;
+    for (Change& change : changes) change.at = lines.size();
+    if (sectionAt < lines.size()) {
+        for (size_t i = sectionAt + 1; i < sectionEnd; ++i) {
+            std::string key;
+            if (!KeyOf(old, lines[i], key)) continue;
+            lastKeyLine = i;
+            for (Change& change : changes) {
+                if (change.at == lines.size() && lstrcmpiA(key.c_str(), change.key) == 0) {
+                    change.at = i;
+                }
+            }
+        }
+    }
+    for (const Change& change : changes) {
+        if (change.mustBeNew && change.at != lines.size()) return kUnsafeToRewrite;
+    }
+
+    // The lines to add go after the section's last key, or into a section
+    // of their own at the end.
+    std::string added;
+    for (const Change& change : changes) {
+        if (change.at == lines.size()) added += change.line + lineEnd;
+    }
+    size_t insertAt = old.size();
+    if (sectionAt < lines.size()) {
+        insertAt = lines[lastKeyLine].end;
+    } else {
+        added = "[" + std::string(kSection) + "]" + lineEnd + added;
+    }
+    // A last line without its line end gets one before anything follows it.
+    if (!added.empty() && insertAt == old.size() && !old.empty() && old.back() != '\n' &&
+        insertAt > (utf8 ? 3u : 0u)) {
+        added = lineEnd + added;
+    }
+
+    // Each change in the order of the file: where it starts, what it
+    // takes out, what goes in.
+    struct Splice {
+        size_t start;
+        size_t end;
+        std::string text;
+    };
+    std::vector<Splice> splices;
+    for (const Change& change : changes) {
+        if (change.at == lines.size()) continue;
+        splices.push_back({lines[change.at].start, lines[change.at].contentEnd, change.line});
+    }
+    if (splices.size() == 2 && splices[1].start < splices[0].start)
+        std::swap(splices[0], splices[1]);
+    if (!added.empty()) splices.push_back({insertAt, insertAt, added});
+    size_t copied = 0;
+    for (const Splice& splice : splices) {
+        edited.append(old, copied, splice.start - copied);
+        edited += splice.text;
+        copied = splice.end;
+    }
+    edited.append(old, copied, std::string::npos);
     return S_OK;
 }
 

@@ -4,6 +4,7 @@
 
 #include <windows.h>
 
+#include <string>
 #include <vector>
 
 #include "DiseqcControlBase.h"
@@ -17,7 +18,32 @@ inline constexpr LONG kMostEntriesRead = 10000;
 struct PositionFileContents {
     LONG count = 0;                      // key "0" as an integer, as the file holds it
     std::vector<MotorPosition> records;  // keys 1 to the count, at most kMostEntriesRead
+    bool countIsWhole = true;            // key "0" absent, empty or decimal digits only
+    bool cut = false;                    // the section was larger than is read
 };
+
+// What a store changes in the file: the count and one entry, each a
+// "key=value" line of the section "Position".
+struct PositionEdit {
+    const char* countText;
+    const char* key;
+    const char* value;  // in the code page in use
+    bool newKey;        // the key must not hold a line yet
+};
+
+// The numbers that the entry lines of the file's bytes name, each read from
+// the bytes after the first comma as StrToIntA reads it. Another code page
+// may read a line otherwise (a lead byte that swallows its comma), but the
+// positioner holds a position under each of these numbers all the same.
+std::vector<LONG> NumbersInEntryLines(const std::string& bytes);
+
+// The file's bytes (empty for no file) with only the lines of the count and
+// of the entry replaced or added, every other byte as it was: a store never
+// re-encodes what another code page wrote. Added lines end as the file's
+// lines end. HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a file that can't be
+// rewritten so (UTF-16, with or without a byte-order mark) and for a new key
+// that already holds a line.
+HRESULT EditPositionFile(const std::string& old, const PositionEdit& edit, std::string& edited);
 
 // Splits one "name,number" entry of the file into a record.
 void ParsePositionEntry(const char* value, MotorPosition& record);

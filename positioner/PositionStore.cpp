@@ -3,11 +3,14 @@
 // is now, and a store decides and writes under the file's lock.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "AnsiText.h"
 #include "ComResult.h"
 #include "DataPath.h"
 #include "DiseqcControlBase.h"
+#include "FileWrite.h"
 #include "PositionFile.h"
 #include "SharedIniFile.h"
 
@@ -21,14 +24,12 @@ constexpr char kCountKey[] = "0";
 constexpr LONG kHighestSlot = 127;
 // A store that would write beyond the entries a load reads.
 const HRESULT kStoreFull = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+// A file that a rewrite could damage: it is left as it is.
+const HRESULT kUnsafeFile = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
 // Only A to Z are matched regardless of case; every byte of a multi-byte
 // character of the code page in use must match exactly.
 bool SameName(const char* a, const char* b) { return SameNameIgnoringAsciiCase(a, b, GetACP()); }
-
-// The positioner message carries the number in one byte; another number's
-// low byte would name a different slot.
-bool FitsSlotByte(LONG number) { return number >= 0 && number <= 255; }
 
 // A number the positioner can store a position under: 0 is no slot.
 bool IsStorableSlot(LONG number) { return number >= 1 && number <= 255; }
@@ -43,11 +44,31 @@ bool StartsWithDroppedBlank(const char* name) {
     return name[0] != '\0' && strchr(" \t\v\f\x1A", name[0]) != nullptr;
 }
 
+// The lowest number from 1 to 127 that no record has and no entry line of
+// the file names as its bytes stand: a line that the code page in use reads
+// without its number still holds one of the positioner's positions. 0 when
+// every one is taken.
+LONG FreeNumberIn(const std::vector<MotorPosition>& records, const std::string& bytes) {
+    bool used[kHighestSlot + 1] = {};
+    for (const MotorPosition& record : records) {
+        if (record.number >= 1 && record.number <= kHighestSlot) used[record.number] = true;
+    }
+    for (const LONG number : NumbersInEntryLines(bytes)) {
+        if (number >= 1 && number <= kHighestSlot) used[number] = true;
+    }
+    for (LONG number = 1; number <= kHighestSlot; ++number) {
+        if (!used[number]) return number;
+    }
+    return 0;
+}
+
 }  // namespace
 
 CDiseqcControlBase::CDiseqcControlBase(ObjectLock& lock) : objectLock(lock) {
     ResolveDataPath(iniPath, MAX_PATH, kPositionFile);
-    // A file that can't be read now is tried again by the next operation.
+    // Making the object never waits: a file that can't be read now is read
+    // by the next operation that needs it.
+    const WaitDeadline noWait(0);
     LoadPositions(Reload::IfChanged);
 }
 
@@ -82,7 +103,9 @@ const MotorPosition* CDiseqcControlBase::FindByName(const char* positionName) co
 }
 
 HRESULT CDiseqcControlBase::DriveTo(LONG number) {
-    if (!FitsSlotByte(number)) return E_INVALIDARG;
+    // Another number's low byte would name a different slot, and 0 (an entry
+    // without a usable number) would send the dish to its reference.
+    if (!IsStorableSlot(number)) return E_INVALIDARG;
     return GotoSlot(static_cast<BYTE>(number));
 }
 
@@ -100,6 +123,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetCapability(LONG*) noexcept { re
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionCount(LONG* count) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!count) return E_INVALIDARG;
+        const WaitDeadline deadline;
         RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
         *count = static_cast<LONG>(positions.size());
         return S_OK;
@@ -110,6 +134,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionName(ULONG index, char*
                                                               ULONG size) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!buffer) return E_INVALIDARG;
+        const WaitDeadline deadline;
         RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
         if (index >= positions.size()) return E_OUTOFMEMORY;
         const char* text = positions[index].name;
@@ -128,6 +153,7 @@ HRESULT STDMETHODCALLTYPE
 CDiseqcControlBase::GotoPositionByName(const char* positionName) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!positionName) return E_INVALIDARG;
+        const WaitDeadline deadline;
         RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
         const MotorPosition* record = FindByName(positionName);
         if (!record) return E_FAIL;
@@ -137,6 +163,7 @@ CDiseqcControlBase::GotoPositionByName(const char* positionName) noexcept {
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GotoPosition(LONG number) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const WaitDeadline deadline;
         RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
         for (const MotorPosition& record : positions) {
             if (record.number == number) return DriveTo(number);
@@ -149,6 +176,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::FindPosition(const char* positionN
                                                            LONG* number) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!positionName || !number) return E_INVALIDARG;
+        const WaitDeadline deadline;
         RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
         const MotorPosition* record = FindByName(positionName);
         *number = record ? record->number : 0;
@@ -170,6 +198,8 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* position
         if (!SurvivesWideRoundTrip(positionName, GetACP())) return E_INVALIDARG;
         // A position kept nowhere would be gone at the next start.
         if (iniPath[0] == '\0') return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
+        // One bound for every wait of the store: the lock, the reads, the replace.
+        const WaitDeadline deadline;
         // Key and number are chosen over the file as it is, and no other
         // store comes between that choice and the write.
         IniFileLock fileLock(iniPath);
@@ -180,14 +210,27 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* position
 
 HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
     // Never a number from a list older than the file: another writer's
-    // change may have left its time and size as they were.
-    RETURN_IF_FAILED(LoadPositions(Reload::Always));
-    // Keys beyond the bound were never read: writing would overwrite them.
-    if (fileCount > kMostEntriesRead) return kStoreFull;
+    // change may have left its time and size as they were. The list is the
+    // file's as the platform reads it; the copy is made from its bytes.
+    const FileStamp stamp = StampOf(iniPath);
+    PositionFileContents contents;
+    std::string old;
+    if (stamp.exists) {
+        RETURN_IF_FAILED(ReadPositionFile(iniPath, contents));
+        RETURN_IF_FAILED(ReadFileBytes(iniPath, old));
+    }
+    positions.swap(contents.records);
+    fileCount = contents.count;
+    loadedStamp = stamp;
+    // Keys beyond what is read were never seen: writing could overwrite them.
+    if (fileCount > kMostEntriesRead || contents.cut) return kStoreFull;
+    // A count the plug-in never wrote can't say which keys are free.
+    if (!contents.countIsWhole) return kUnsafeFile;
 
-    // A name stored again keeps its own slot, so memory, file and positioner agree.
+    // A name stored again updates its first entry, the one that the lookups
+    // and the gotos use, so the name leads to what was stored.
     size_t entry = positions.size();
-    for (size_t i = positions.size(); i-- > 0;) {
+    for (size_t i = 0; i < positions.size(); ++i) {
         if (SameName(positions[i].name, positionName)) {
             entry = i;
             break;
@@ -196,10 +239,13 @@ HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
     const bool isNew = entry == positions.size();
     // One more would be beyond what the next load reads.
     if (isNew && positions.size() >= static_cast<size_t>(kMostEntriesRead)) return kStoreFull;
-    // A name stored under a number the positioner can't store (a hand-edited
-    // entry without one reads as 0) takes a free slot, as a new name does.
+    // A name stored again keeps its own slot, so memory, file and positioner
+    // agree; one stored under a number the positioner can't store (a
+    // hand-edited entry without one reads as 0) takes a free slot, as a new
+    // name does.
     const bool keepsNumber = !isNew && IsStorableSlot(positions[entry].number);
-    const LONG number = keepsNumber ? positions[entry].number : FindFreeNumber();
+    LONG number = keepsNumber ? positions[entry].number : FreeNumberIn(positions, old);
+    if (number == 0) number = FindFreeNumber();  // every slot taken: the last one is reused
     if (!IsStorableSlot(number)) return E_INVALIDARG;
 
     char value[MAX_PATH + 16];
@@ -208,32 +254,31 @@ HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
     if (valueLength < 0 || valueLength > static_cast<int>(kPositionNameSize - 1)) {
         return E_INVALIDARG;  // the entry could not be read back whole
     }
-    if (isNew && positions.size() == positions.capacity()) {
-        positions.reserve(positions.size() * 2 + 8);  // before the dish is told anything
-    }
-
-    const HRESULT hr = PositionerCommand(POSITIONER_STORE, static_cast<BYTE>(number), 0);
-    if (FAILED(hr)) return hr;
-
     const size_t count = isNew ? positions.size() + 1 : positions.size();
     char key[16];
     KeyText(key, entry + 1);
     char countText[16];
     KeyText(countText, count);
-    // Count before entry: a new file reads top-down, the count first.
-    const HRESULT written =
-        WriteIniValues(iniPath, kSection, {{kCountKey, countText}, {key, value}});
+    // The new file is made before the dish is told anything, so that a file
+    // that can't be rewritten is refused with nothing sent.
+    std::string edited;
+    RETURN_IF_FAILED(EditPositionFile(old, {countText, key, value, isNew}, edited));
+    if (isNew && positions.size() == positions.capacity()) {
+        positions.reserve(positions.size() * 2 + 8);
+    }
+
+    const HRESULT hr = PositionerCommand(POSITIONER_STORE, static_cast<BYTE>(number), 0);
+    if (FAILED(hr)) return hr;
+
+    const HRESULT written = WriteWholeFile(iniPath, edited, stamp);
     // The list stays as the file is; the positioner has the position, but
     // no name leads to it.
     if (FAILED(written)) return written;
     loadedStamp = StampOf(iniPath);  // our own write: nothing to load again
     fileCount = static_cast<LONG>(count);
-    if (isNew) {
-        MotorPosition record = {};
-        record.number = number;
-        positions.push_back(record);
-    }
-    // The name as the file now spells it.
+    if (isNew) positions.push_back(MotorPosition{});
+    // The record as the file now holds it: its name and its number.
+    positions[entry].number = number;
     memcpy(positions[entry].name, positionName, strlen(positionName) + 1);
     return hr;
 }

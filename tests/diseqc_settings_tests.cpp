@@ -228,6 +228,70 @@ TEST(DiseqcSettings, ALivingObjectSeesTheFileAsItIsNow) {
     EXPECT_TRUE(becomes(1));
 }
 
+// SetSwitch until it sends that many messages; false if it never does
+// within a few looks at the file.
+bool Becomes(Rig& rig, size_t messages) {
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    for (;;) {
+        EXPECT_EQ(rig.Diseqc()->SetSwitch(contract::kSwitchCommitted, 2), S_OK);
+        if (rig.TakeOffered().size() == messages) return true;
+        if (GetTickCount64() > deadline) return false;
+        Sleep(20);
+    }
+}
+
+// A file that a scanner or an editor holds while the object looks keeps the
+// settings read before; the change is seen once the hold ends.
+TEST(DiseqcSettings, AFileHeldWhileItIsReadKeepsTheSettingsBefore) {
+    Rig rig("[DiSEqC]\r\nSwitchRepeats=2\r\n");
+    EXPECT_TRUE(Becomes(rig, 3));
+    rig.WriteSettings("[DiSEqC]\r\nSwitchRepeats=1\r\n");
+    HANDLE held = CreateFileA(rig.Data().FilePath(kSettingsFile).c_str(), GENERIC_READ, 0, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    // Past more than one look: never the defaults, never a wait.
+    const ULONGLONG until = GetTickCount64() + 1500;
+    while (GetTickCount64() < until) {
+        const ULONGLONG before = GetTickCount64();
+        EXPECT_EQ(rig.Diseqc()->SetSwitch(contract::kSwitchCommitted, 2), S_OK);
+        EXPECT_LT(GetTickCount64() - before, 1000u);
+        ASSERT_EQ(rig.TakeOffered().size(), 3u);
+        Sleep(50);
+    }
+    CloseHandle(held);
+    EXPECT_TRUE(Becomes(rig, 2));
+}
+
+// An editor may keep the file's size and time: the contents tell.
+TEST(DiseqcSettings, ARewriteThatKeepsSizeAndTimeIsSeen) {
+    Rig rig("[DiSEqC]\r\nSwitchRepeats=2\r\n");
+    EXPECT_TRUE(Becomes(rig, 3));
+    const std::string path = rig.Data().FilePath(kSettingsFile);
+    WIN32_FILE_ATTRIBUTE_DATA before = {};
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &before));
+    rig.WriteSettings("[DiSEqC]\r\nSwitchRepeats=1\r\n");
+    HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(file, nullptr, nullptr, &before.ftLastWriteTime));
+    CloseHandle(file);
+    WIN32_FILE_ATTRIBUTE_DATA after = {};
+    ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &after));
+    ASSERT_EQ(after.nFileSizeLow, before.nFileSizeLow);
+    ASSERT_EQ(CompareFileTime(&after.ftLastWriteTime, &before.ftLastWriteTime), 0);
+    // A new object reads the file as it is now, whatever the platform kept of it.
+    ComPtr<IBDAPlugin> fresh = support::CreatePlugin();
+    ASSERT_TRUE(fresh);
+    EXPECT_EQ(fresh->SetFilterGraph(&rig.Graph(), 0), E_NOTIMPL);
+    ComPtr<IDiseqcControl> freshDiseqc = support::DiseqcOf(fresh.Get());
+    rig.TakeOffered();
+    EXPECT_EQ(freshDiseqc->SetSwitch(contract::kSwitchCommitted, 2), S_OK);
+    EXPECT_EQ(rig.TakeOffered().size(), 2u);
+    freshDiseqc.Reset();
+    EXPECT_EQ(fresh.Detach()->Release(), 0u);
+    EXPECT_TRUE(Becomes(rig, 2));
+}
+
 // A repeat the driver refuses refuses its message: the operation answers the
 // refusal, no further repeat goes out, and the next tune sends it again.
 TEST(DiseqcSettings, ARefusedRepeatIsARefusedMessage) {

@@ -3,6 +3,10 @@
 // the store and the lookups send.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shlwapi.h>
+
+#include <cstring>
 #include <set>
 #include <string>
 #include <utility>
@@ -239,7 +243,7 @@ TEST_F(PositionStoreTest, LookupsIgnoreTheCaseOfAToZOnly) {
     }
 }
 
-TEST_F(PositionStoreTest, DuplicateNamesAreFoundFirstAndWrittenLast) {
+TEST_F(PositionStoreTest, DuplicateNamesAreFoundAndWrittenFirst) {
     WriteFile(Ini({"0=3", "1=Same,3", "2=Other,4", "3=SAME,5"}));
     IDiseqcControl* store = Open();
 
@@ -247,10 +251,13 @@ TEST_F(PositionStoreTest, DuplicateNamesAreFoundFirstAndWrittenLast) {
     EXPECT_EQ(store->GotoPositionByName("sAmE"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Goto(3)});
 
+    // The entry the name leads to is the one stored again.
     EXPECT_EQ(store->StorePosition("same"), S_OK);
-    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(5)});
-    EXPECT_EQ(FileText(), Ini({"0=3", "1=Same,3", "2=Other,4", "3=same,5"}));
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(3)});
+    EXPECT_EQ(FileText(), Ini({"0=3", "1=same,3", "2=Other,4", "3=SAME,5"}));
     EXPECT_EQ(CountOf(store), 3);
+    EXPECT_EQ(store->GotoPositionByName("SAME"), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Goto(3)});
 }
 
 TEST_F(PositionStoreTest, StoringANameAgainKeepsItsNumber) {
@@ -290,12 +297,17 @@ TEST_F(PositionStoreTest, RecordsNumberedOutsideAByteAreNotDrivenToAndAStoreGive
         std::vector<Bytes> sent;
     };
     const Case cases[] = {
-        {"far", 0, E_INVALIDARG, {}},      {nullptr, 300, E_INVALIDARG, {}},
+        {"far", 0, E_INVALIDARG, {}},
+        {nullptr, 300, E_INVALIDARG, {}},
         {nullptr, 44, E_FAIL, {}},  // 300's low byte names no record
-        {"NEG", 0, E_INVALIDARG, {}},      {nullptr, -1, E_INVALIDARG, {}},
-        {"huge", 0, E_INVALIDARG, {}},     {"edge", 0, S_OK, {Goto(255)}},
-        {nullptr, 255, S_OK, {Goto(255)}}, {"zero", 0, S_OK, {Goto(0)}},
-        {nullptr, 0, S_OK, {Goto(0)}},
+        {"NEG", 0, E_INVALIDARG, {}},
+        {nullptr, -1, E_INVALIDARG, {}},
+        {"huge", 0, E_INVALIDARG, {}},
+        {"edge", 0, S_OK, {Goto(255)}},
+        {nullptr, 255, S_OK, {Goto(255)}},
+        // 0 is the positioner's reference, never a stored position.
+        {"zero", 0, E_INVALIDARG, {}},
+        {nullptr, 0, E_INVALIDARG, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : std::to_string(c.number).c_str());
@@ -320,6 +332,12 @@ TEST_F(PositionStoreTest, RecordsNumberedOutsideAByteAreNotDrivenToAndAStoreGive
     EXPECT_EQ(FileText(),
               Ini({"0=5", "1=FAR,1", "2=neg,2", "3=EDGE,255", "4=zero,3", "5=Huge,2147483647"}));
     EXPECT_EQ(NumberOf(Open(), "far"), 1);
+    // The storing object's own list is the file's list, with no reload owed.
+    EXPECT_EQ(NumberOf(store, "far"), 1);
+    EXPECT_EQ(NumberOf(store, "zero"), 3);
+    EXPECT_EQ(store->GotoPosition(3), S_OK);
+    EXPECT_EQ(store->GotoPositionByName("Neg"), S_OK);
+    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Goto(3), Goto(2)}));
 }
 
 TEST_F(PositionStoreTest, NamesThatWouldDamageTheFileAreRefusedBeforeAnyCommand) {
@@ -828,3 +846,214 @@ TEST(SuiteDataFolder, APluginOutsideATestsFolderStartsWithNoPositions) {
 }
 
 }  // namespace
+
+namespace {
+
+const HRESULT kUnsafeFile = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
+
+std::string Utf16(const std::string& ascii, bool bigEndian) {
+    std::string bytes;
+    for (char c : ascii) {
+        if (bigEndian) bytes += '\0';
+        bytes += c;
+        if (!bigEndian) bytes += '\0';
+    }
+    return bytes;
+}
+
+// A [Position] section of some 5 MB: more than a load reads.
+std::string OversizedSection() {
+    std::string text = Ini({"0=2", "1=Astra,1", "2=Hotbird,2"});
+    const std::string filler(90, 'x');
+    for (int k = 0; text.size() < 5 * 1024 * 1024; ++k) {
+        text += "note" + std::to_string(k) + "=" + filler + "\r\n";
+    }
+    return text;
+}
+
+// The list as the platform's per-key reads give it, name and number.
+std::vector<std::pair<std::string, LONG>> PlatformList(const std::string& path) {
+    std::vector<std::pair<std::string, LONG>> list;
+    const UINT count = GetPrivateProfileIntA("Position", "0", 0, path.c_str());
+    for (UINT k = 1; k <= count; ++k) {
+        char value[MAX_PATH] = {};
+        GetPrivateProfileStringA("Position", std::to_string(k).c_str(), "", value, MAX_PATH,
+                                 path.c_str());
+        const char* comma = strchr(value, ',');
+        list.emplace_back(comma ? std::string(value, static_cast<size_t>(comma - value)) : value,
+                          StrToIntA(comma ? comma + 1 : value));
+    }
+    return list;
+}
+
+}  // namespace
+
+// One store into each kind of file: what it answers, what it sends and the
+// bytes it leaves. Every other byte of the file stays as it was; where the
+// store succeeds, the storing object's list, a new object's and the
+// platform's per-key reads all agree.
+TEST_F(PositionStoreTest, AStoreIntoEachKindOfFileAnswersAndKeepsEveryOtherByte) {
+    const std::string twoSites = Ini({"0=2", "1=Astra,1", "2=Hotbird,2"});
+    struct Case {
+        const char* what;
+        std::string file;
+        const char* name;
+        HRESULT result;
+        std::vector<Bytes> sent;
+        std::string after;  // the file's bytes afterwards ("" for unchanged)
+        LONG number;        // what FindPosition(name) gives afterwards, -999 for nothing
+    };
+    const Case cases[] = {
+        {"UTF-16 with a byte-order mark",
+         "\xFF\xFE" + Utf16(twoSites, false),
+         "Thor",
+         kUnsafeFile,
+         {},
+         "",
+         -999},
+        {"UTF-16 without a byte-order mark",
+         Utf16(twoSites, false),
+         "Thor",
+         kUnsafeFile,
+         {},
+         "",
+         -999},
+        {"UTF-16 big-endian",
+         "\xFE\xFF" + Utf16(twoSites, true),
+         "Thor",
+         kUnsafeFile,
+         {},
+         "",
+         -999},
+        {"a section larger than is read",
+         OversizedSection(),
+         "Thor",
+         kBeyondTheBound,
+         {},
+         "",
+         -999},
+        {"a negative count", Ini({"0=-1", "1=Astra,1"}), "Thor", kUnsafeFile, {}, "", -999},
+        {"a count in words", Ini({"0=three", "1=Astra,1"}), "Thor", kUnsafeFile, {}, "", -999},
+        {"a count below the keys present",
+         Ini({"0=1", "1=Astra,1", "2=Hotbird,2"}),
+         "Thor",
+         kUnsafeFile,
+         {},
+         "",
+         -999},
+        {"a duplicated name",
+         Ini({"0=2", "1=Astra,1", "2=ASTRA,5"}),
+         "astra",
+         S_OK,
+         {Store(1)},
+         Ini({"0=2", "1=astra,1", "2=ASTRA,5"}),
+         1},
+        {"an entry without a number",
+         Ini({"0=2", "1=Astra,", "2=Hotbird,1"}),
+         "Astra",
+         S_OK,
+         {Store(2)},
+         Ini({"0=2", "1=Astra,2", "2=Hotbird,1"}),
+         2},
+        {"an entry without a comma",
+         Ini({"0=1", "1=Astra"}),
+         "Astra",
+         S_OK,
+         {Store(1)},
+         Ini({"0=1", "1=Astra,1"}),
+         1},
+        {"a store that renumbers",
+         Ini({"0=2", "1=Pre1,1", "2=Far,300"}),
+         "Far",
+         S_OK,
+         {Store(2)},
+         Ini({"0=2", "1=Pre1,1", "2=Far,2"}),
+         2},
+        {"LF line ends, a comment and another section",
+         "; mine\n[Position]\n0=1\n1=Astra,1\n\n[Other]\nKey=kept\n",
+         "Thor",
+         S_OK,
+         {Store(2)},
+         "; mine\n[Position]\n0=2\n1=Astra,1\n2=Thor,2\n\n[Other]\nKey=kept\n",
+         2},
+        {"no line end on the last line",
+         "[Position]\r\n0=1\r\n1=Astra,1",
+         "Thor",
+         S_OK,
+         {Store(2)},
+         "[Position]\r\n0=2\r\n1=Astra,1\r\n2=Thor,2\r\n",
+         2},
+        {"another section only",
+         "[Other]\r\nKey = kept \r\n",
+         "Thor",
+         S_OK,
+         {Store(1)},
+         "[Other]\r\nKey = kept \r\n[Position]\r\n0=1\r\n1=Thor,1\r\n",
+         1},
+        {"bytes of another code page",
+         Ini({"0=1", "1=\xC0\xF1\xF2\xF0\xE0,1"}),
+         "Thor",
+         S_OK,
+         {Store(2)},
+         Ini({"0=2", "1=\xC0\xF1\xF2\xF0\xE0,1", "2=Thor,2"}),
+         2},
+        {"UTF-8 with its mark",
+         "\xEF\xBB\xBF" + Ini({"0=1", "1=Caf\xC3\xA9,1"}),
+         "T\xFCrksat",
+         S_OK,
+         {Store(2)},
+         "\xEF\xBB\xBF" + Ini({"0=2", "1=Caf\xC3\xA9,1", "2=T\xC3\xBCrksat,2"}),
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // A goto never takes an entry without a number to the positioner's reference.
+        WriteFile(c.file);
+        IDiseqcControl* store = Open();
+        TakeSent();
+        EXPECT_EQ(store->StorePosition(c.name), c.result);
+        EXPECT_EQ(TakeSent(), c.sent);
+        const std::string after = FileText();
+        if (c.after.empty()) {
+            EXPECT_TRUE(after == c.file) << "the file changed";
+        } else {
+            EXPECT_EQ(after, c.after);
+        }
+        EXPECT_FALSE(data_.Exists(std::string(kFile) + ".new"));
+        EXPECT_EQ(NumberOf(store, c.name), c.number);
+        if (SUCCEEDED(c.result) && GetACP() == 1252) {
+            const auto platform = PlatformList(data_.FilePath(kFile));
+            std::vector<std::string> names;
+            for (const auto& entry : platform) names.push_back(entry.first);
+            EXPECT_EQ(support::PositionNames(store), names);
+            EXPECT_EQ(support::PositionNames(Open()), names);
+            for (const auto& entry : platform) {
+                EXPECT_EQ(NumberOf(store, entry.first), NumberOf(Open(), entry.first));
+            }
+            EXPECT_EQ(store->GotoPositionByName(c.name), S_OK);
+            EXPECT_EQ(TakeSent(), std::vector<Bytes>{Goto(static_cast<BYTE>(c.number))});
+            EXPECT_EQ(store->GotoPosition(c.number), S_OK);
+            EXPECT_EQ(TakeSent(), std::vector<Bytes>{Goto(static_cast<BYTE>(c.number))});
+        }
+        CloseAll();
+    }
+}
+
+// An entry whose number is missing, or no number, lists and finds as it
+// stands but is never driven to: 0 is the positioner's reference.
+TEST_F(PositionStoreTest, AGotoToAnEntryWithoutANumberIsRefusedBeforeAnyCommand) {
+    WriteFile(Ini({"0=4", "1=Astra,", "2=Bare", "3=Words,west", "4=Zero,0"}));
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(support::PositionNames(store),
+              (std::vector<std::string>{"Astra", "Bare", "Words", "Zero"}));
+    for (const char* name : {"Astra", "Bare", "Words", "Zero"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(NumberOf(store, name), 0);
+        EXPECT_EQ(store->GotoPositionByName(name), E_INVALIDARG);
+    }
+    EXPECT_EQ(store->GotoPosition(0), E_INVALIDARG);
+    EXPECT_TRUE(TakeSent().empty());
+    // The host's own goto to the reference still goes out as built.
+    EXPECT_EQ(store->PositionerCommand(8, 0, 0), S_OK);
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Goto(0)});
+}

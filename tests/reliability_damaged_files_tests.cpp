@@ -28,6 +28,8 @@ constexpr auto& kRegistrationFile = contract::kRegistrationFile;
 constexpr LONG kMostEntriesRead = 10000;
 const HRESULT kBeyondTheBound = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 const HRESULT kAccessDenied = HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+// A file that a store can't rewrite without damage: left as it is.
+const HRESULT kUnsafeFile = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
 std::string Utf16File(const std::string& ascii) {
     std::string bytes = "\xFF\xFE";
@@ -176,8 +178,8 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
          [&](const TestDataFolder& d) { d.Write(kPositionFile, Utf16File(twoSites)); },
          2,
          {{0, "Astra"}, {1, "Hotbird"}},
-         3,
-         S_OK},
+         0,
+         kUnsafeFile},
         {"a 10 MB file",
          [](const TestDataFolder& d) { d.Write(kPositionFile, HugeFile()); },
          3,
@@ -199,8 +201,8 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
          },
          0,
          {},
-         1,
-         S_OK},
+         0,
+         kUnsafeFile},
         {"a count larger than the entries",
          [](const TestDataFolder& d) {
              d.Write(kPositionFile, "[Position]\r\n0=5\r\n1=Astra,1\r\n2=Hotbird,2\r\n");
