@@ -123,15 +123,6 @@ double TurnedSince(const sim::DishModel& dish, size_t first) {
     return seconds;
 }
 
-// Milliseconds on the clock the simulated driver stamps its calls with.
-double NowMs() {
-    LARGE_INTEGER now;
-    LARGE_INTEGER frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
 // The settings keys of each section of the plug-in's settings file.
 const char* SectionOf(const std::string& key) {
     if (key.find_first_not_of("0123456789") == std::string::npos) return "Satellites";
@@ -860,9 +851,9 @@ void HostSession::Tune(const Step& step) {
         if (step.locator == LocatorKind::None) what += ", no locator";
         if (!step.withProperties) what += ", no property component";
         for (const std::string& name : step.without) what += ", without " + name;
-        const double calledMs = NowMs();
+        const double calledMs = sim::CallClockMs();
         zap.result = plugin_->Tune(request.Get());
-        const double returnedMs = NowMs();
+        const double returnedMs = sim::CallClockMs();
         transcript_.Call("Tune(" + what + ")", zap.result);
         if (motorWaits_) {
             // The plug-in's wait for the dish: from its last driver request on.

@@ -18,20 +18,11 @@ constexpr DWORD kNoOutPointer = 0xFFFFFFFF;
 
 // The record of a Get or Set: its property, both sizes and the bytes of its
 // block (never read past a block, whatever size the caller claims).
-// Milliseconds on the performance counter, which every thread shares.
-double NowMs() {
-    LARGE_INTEGER now;
-    LARGE_INTEGER frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
 DriverCall BlockCall(DriverCall::Kind kind, REFGUID set, DWORD id, LPVOID instance,
                      DWORD instanceSize, LPVOID data, DWORD dataSize) {
     DriverCall call;
     call.kind = kind;
-    call.atMs = NowMs();
+    call.atMs = CallClockMs();
     call.set = set;
     call.id = id;
     call.instanceSize = instanceSize;
@@ -127,7 +118,7 @@ HRESULT STDMETHODCALLTYPE SimDriver::QuerySupported(REFGUID set, DWORD id, DWORD
     const Injection injection = Enter("QuerySupported");
     DriverCall call;
     call.kind = DriverCall::Kind::QuerySupported;
-    call.atMs = NowMs();
+    call.atMs = CallClockMs();
     call.set = set;
     call.id = id;
     call.supportPreset = support ? *support : kNoOutPointer;
@@ -597,6 +588,14 @@ void FakeGraph::Clear() {
         entry.filter->JoinFilterGraph(nullptr, nullptr);
         entry.filter->Release();
     }
+}
+
+double CallClockMs() {
+    LARGE_INTEGER now;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&now);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
 }
 
 }  // namespace sim

@@ -18,6 +18,10 @@
 
 namespace sim {
 
+// Milliseconds on the performance counter, which every thread shares: the
+// clock a driver call's atMs is read on.
+double CallClockMs();
+
 // One call on a pin's IKsPropertySet, as the driver saw it.
 struct DriverCall {
     enum class Kind { QuerySupported, Get, Set };
@@ -31,7 +35,7 @@ struct DriverCall {
     DWORD returnedPreset = 0;  // Get: *returned on entry (0xFFFFFFFF if null)
     DWORD supportPreset = 0;   // QuerySupported: *support on entry (0xFFFFFFFF if null)
     HRESULT result = S_OK;     // what the driver answered
-    double atMs = 0;           // when the call came, on a clock of the process
+    double atMs = 0;           // when the call came, on CallClockMs
     bool carriedOut = false;   // Get: the driver did the block's work (the listener had
                                // it), whatever it answered
 };

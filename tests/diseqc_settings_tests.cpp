@@ -69,16 +69,6 @@ public:
     }
     IDiseqcControl* Diseqc() { return diseqc_.Get(); }
 
-    // The blocks offered to the driver since the last look, refused ones too.
-    Blocks TakeOffered() {
-        Blocks offered;
-        for (const std::vector<BYTE>& bytes : Driver().OfferedBytes()) {
-            offered.push_back(sim::DescribeBlockBytes(bytes));
-        }
-        Driver().ClearCalls();
-        return offered;
-    }
-
     // When the driver's Get calls came since the last look, in milliseconds.
     std::vector<double> TakeGetTimes() {
         std::vector<double> times;

@@ -35,15 +35,6 @@ std::string Value() { return sim::DescribeBlockBytes(sim::ValueImage(1)); }
 std::string GotoAngle(BYTE high, BYTE low) { return Message({0xE0, 0x31, 0x6E, high, low}); }
 std::string GotoStored(BYTE number) { return Message({0xE0, 0x31, 0x6B, number}); }
 
-// Milliseconds on the clock the simulated driver stamps its calls with.
-double NowMs() {
-    LARGE_INTEGER now;
-    LARGE_INTEGER frequency;
-    QueryPerformanceCounter(&now);
-    QueryPerformanceFrequency(&frequency);
-    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
-}
-
 // A plug-in over a data folder with the given settings file and, when
 // given, a position file, attached to a graph with the card's tuner. The
 // host's request: committed switch port 1, horizontal, high band.
@@ -60,16 +51,6 @@ public:
                    contract::kSwitchCommitted, 1, motorPosition);
     }
     IDiseqcControl* Diseqc() { return diseqc_.Get(); }
-
-    // The DiSEqC blocks offered to the driver since the last look.
-    Blocks TakeOffered() {
-        Blocks offered;
-        for (const std::vector<BYTE>& bytes : Driver().OfferedBytes()) {
-            offered.push_back(sim::DescribeBlockBytes(bytes));
-        }
-        Driver().ClearCalls();
-        return offered;
-    }
 
     // When the driver got the last goto (stored or angle) since the last
     // look; -1 when none came.
@@ -271,7 +252,7 @@ void ExpectWait(double waitedMs, double travelMs, double mostWaitSeconds) {
 double TuneAndMeasure(Rig& rig, LONG number, double& lastGotoMs) {
     rig.Motor(number);
     EXPECT_EQ(rig.Tune(), S_OK);
-    const double returned = NowMs();
+    const double returned = sim::CallClockMs();
     const double gotoMs = rig.TakeGotoMs();
     if (gotoMs >= 0) lastGotoMs = gotoMs;
     return returned - lastGotoMs;
@@ -338,7 +319,7 @@ TEST(UsalsWait, StoredGotosWaitByTheAnglesToo) {
     TuneAndMeasure(rig, 1, gotoMs);
     rig.Motor(2);
     EXPECT_EQ(rig.Tune(), S_OK);
-    const double returned = NowMs();
+    const double returned = sim::CallClockMs();
     ExpectWait(returned - rig.TakeGotoMs(false), TravelMs(5.513), 2);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{Value(), GotoStored(2)}));
 }
@@ -348,7 +329,7 @@ TEST(UsalsWait, StoredGotosWaitByTheAnglesToo) {
 TEST(UsalsWait, ATuneAfterTheHostsGotoWaitsTheRest) {
     Rig rig(Waiting());
     EXPECT_EQ(rig.Diseqc()->GotoPosition(2), S_OK);
-    const double returned = NowMs();
+    const double returned = sim::CallClockMs();
     const double gotoMs = rig.TakeGotoMs();
     ASSERT_GE(gotoMs, 0);
     const double travelMs = TravelMs(5.513 + 3.308);  // from 3.0W, the farthest
@@ -356,12 +337,12 @@ TEST(UsalsWait, ATuneAfterTheHostsGotoWaitsTheRest) {
 
     rig.Motor(2);
     EXPECT_EQ(rig.Tune(), S_OK);
-    ExpectWait(NowMs() - gotoMs, travelMs, 2);
+    ExpectWait(sim::CallClockMs() - gotoMs, travelMs, 2);
     EXPECT_EQ(rig.TakeOffered(), (Blocks{Value(), Message({0xE0, 0x10, 0x38, 0xF7})}));
 
     // A goto while the dish is still on its way returns at once too.
     EXPECT_EQ(rig.Diseqc()->GotoPosition(1), S_OK);
-    EXPECT_LT(NowMs() - rig.TakeGotoMs(), TravelMs(5.513));
+    EXPECT_LT(sim::CallClockMs() - rig.TakeGotoMs(), TravelMs(5.513));
 }
 
 // Signals an event when the driver gets a goto.
@@ -389,7 +370,7 @@ TEST(UsalsWait, AWaitHoldsNoLockAndEndsWithANewerTuneOrADetach) {
         double returnedMs = 0;
         std::thread tuning([&] {
             EXPECT_EQ(rig.Tune(), S_OK);
-            returnedMs = NowMs();
+            returnedMs = sim::CallClockMs();
             returned = true;
         });
         ASSERT_EQ(WaitForSingleObject(seen.event, 10000), WAIT_OBJECT_0);
@@ -399,7 +380,7 @@ TEST(UsalsWait, AWaitHoldsNoLockAndEndsWithANewerTuneOrADetach) {
         EXPECT_EQ(count, 0);
         EXPECT_FALSE(returned) << "the count waited for the dish";
 
-        const double endedMs = NowMs();
+        const double endedMs = sim::CallClockMs();
         if (ender == Ender::NewerTune) {
             sim::HostTuneRequest newer;
             newer.Set(kFrequency, kSymbolRate, BDA_POLARISATION_LINEAR_H, 9750000, 10600000,

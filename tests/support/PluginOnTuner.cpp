@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "DiseqcDecoder.h"
+
 namespace support {
 
 PluginOnTuner::PluginOnTuner(const DataFiles& files, bool withTuner) {
@@ -24,6 +26,15 @@ PluginOnTuner::~PluginOnTuner() {
     EXPECT_EQ(tuner_.RefCount(), tunerRefs_);
     EXPECT_EQ(tuner_.OutstandingReferences(), 0);
     EXPECT_TRUE(host_.Balanced());
+}
+
+std::vector<std::string> PluginOnTuner::TakeOffered() {
+    std::vector<std::string> offered;
+    for (const std::vector<BYTE>& bytes : Driver().OfferedBytes()) {
+        offered.push_back(sim::DescribeBlockBytes(bytes));
+    }
+    Driver().ClearCalls();
+    return offered;
 }
 
 }  // namespace support

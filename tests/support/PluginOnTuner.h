@@ -37,6 +37,9 @@ public:
     sim::HostTuneRequest& Host() { return host_; }
     IBDAPlugin* Plugin() { return plugin_.Get(); }
     sim::FakeGraph& Graph() { return graph_; }
+    // The blocks offered to the driver since the last look, refused ones
+    // too, each as the decoder describes it; the driver's record starts anew.
+    std::vector<std::string> TakeOffered();
 
 private:
     TestDataFolder data_;
