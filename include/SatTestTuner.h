@@ -6,8 +6,10 @@
  * name, SATTUNER_FILTER_NAME_W of SatTunerPlugin.h, and the plug-in then
  * finds it and sends it its requests as it does to the card. The filter has
  * one input pin whose IKsPropertySet answers as the card's driver does, and
- * it records every request block it receives. It tunes nothing and needs no
- * registration: the host loads the DLL and calls its exports.
+ * it records every request block it receives. It can be told to refuse
+ * blocks, for trying a host's paths where the driver fails a request. It
+ * tunes nothing and needs no registration: the host loads the DLL and calls
+ * its exports.
  *
  * For C and C++ hosts alike (C89 and later, C++98 and later). The exports
  * are stdcall and carry their plain names: find them with GetProcAddress.
