@@ -8,7 +8,10 @@
  *   4. tunes three channels through a tune request of its own: two fixed
  *      dishes on ports 0 and 1 of a committed switch, then the motorised dish
  *      on port 2 at one of the stored positions;
- *   5. prints after each step the blocks that the tuner's driver received.
+ *   5. has the test tuner refuse the next DiSEqC message, as a card whose
+ *      bus reports an error does, and meets the refusal: a goto that fails,
+ *      and the next tune that sends the goto again;
+ *   6. prints after each step the blocks that the tuner's driver received.
  *
  *   TuningHost [PATH\SatTunerPlugin.dll [PATH\SatTestTuner.dll]]
  *
@@ -396,10 +399,11 @@ void Show(const char* call, HRESULT hr) {
     printf("%s: 0x%08lX%s\n", call, static_cast<unsigned long>(hr), ResultName(hr));
 }
 
-/* The test tuner's two log exports. */
+/* The test tuner's log exports, and the one that makes its driver refuse. */
 struct TunerLog {
     GetTestTunerLogFn get;
     ClearTestTunerLogFn clear;
+    RefuseTestTunerBlocksFn refuse;
 };
 
 /* Prints the blocks the tuner's driver received since the last call. */
@@ -449,13 +453,32 @@ void StorePosition(IDiseqcControl* diseqc, const char* name, const TunerLog& log
     ShowBlocks(log, tuner);
 }
 
+/* One channel change: "Motor.Positon" takes the positioner's number for the
+ * channel's satellite. */
+void TuneChannel(IBDAPlugin* plugin, IDiseqcControl* diseqc, const Channel& channel,
+                 const TunerLog& log, IBaseFilter* tuner) {
+    LONG position = 0;
+    if (channel.satellite) diseqc->FindPosition(channel.satellite, &position);
+    ITuneRequest* request = MakeRequest(channel, position);
+    char call[160];
+    snprintf(call, sizeof call, "IBDAPlugin::Tune(%s, %ld MHz %s, port %ld, motor %ld)",
+             channel.name, static_cast<long>(channel.frequency / 1000),
+             channel.polarisation == BDA_POLARISATION_LINEAR_H ? "H" : "V",
+             static_cast<long>(channel.port), static_cast<long>(position));
+    Show(call, plugin->Tune(request));
+    ShowBlocks(log, tuner);
+    /* The plug-in keeps no reference to the request. */
+    printf("  request released: %lu references left\n", request->Release());
+}
+
 int Run(HMODULE pluginModule, HMODULE tunerModule) {
     CreateTestTunerFn createTestTuner = Export<CreateTestTunerFn>(tunerModule, "CreateTestTuner");
     TunerLog log;
     log.get = Export<GetTestTunerLogFn>(tunerModule, "GetTestTunerLog");
     log.clear = Export<ClearTestTunerLogFn>(tunerModule, "ClearTestTunerLog");
+    log.refuse = Export<RefuseTestTunerBlocksFn>(tunerModule, "RefuseTestTunerBlocks");
     CreateBDAPluginFn createBDAPlugin = Export<CreateBDAPluginFn>(pluginModule, "CreateBDAPlugin");
-    if (!createTestTuner || !log.get || !log.clear || !createBDAPlugin) {
+    if (!createTestTuner || !log.get || !log.clear || !log.refuse || !createBDAPlugin) {
         printf("GetProcAddress: an export is missing\n");
         return 1;
     }
@@ -512,25 +535,25 @@ int Run(HMODULE pluginModule, HMODULE tunerModule) {
             {"Thor 0.8W", 11216000, 24500, BDA_POLARISATION_LINEAR_V, 2, "Thor 0.8W"},
         };
         for (size_t i = 0; i < sizeof channels / sizeof channels[0]; ++i) {
-            const Channel& channel = channels[i];
-            /* "Motor.Positon" takes the positioner's number for the name. */
-            LONG position = 0;
-            if (channel.satellite) diseqc->FindPosition(channel.satellite, &position);
-            ITuneRequest* request = MakeRequest(channel, position);
-            char call[160];
-            snprintf(call, sizeof call, "IBDAPlugin::Tune(%s, %ld MHz %s, port %ld, motor %ld)",
-                     channel.name, static_cast<long>(channel.frequency / 1000),
-                     channel.polarisation == BDA_POLARISATION_LINEAR_H ? "H" : "V",
-                     static_cast<long>(channel.port), static_cast<long>(position));
-            Show(call, plugin->Tune(request));
-            ShowBlocks(log, tuner);
-            /* The plug-in keeps no reference to the request. */
-            printf("  request released: %lu references left\n", request->Release());
+            TuneChannel(plugin, diseqc, channels[i], log, tuner);
         }
+
+        /* 5. A refusal: the next DiSEqC message reaches the bus, then the
+         * driver answers E_FAIL. The host's goto answers the driver's code.
+         * The dish may have started to turn, so the plug-in no longer
+         * knows where it stands: the tune to the channel before sends its
+         * goto again. */
+        Show(
+            "RefuseTestTunerBlocks(DiSEqC, 1, E_FAIL, after the bus)",
+            log.refuse(tuner, SATTESTTUNER_BLOCK_DISEQC, 1, E_FAIL, SATTESTTUNER_REFUSE_AFTER_BUS));
+        Show("IDiseqcControl::GotoPositionByName(\"Hot Bird 13E\")",
+             diseqc->GotoPositionByName("Hot Bird 13E"));
+        ShowBlocks(log, tuner);
+        TuneChannel(plugin, diseqc, channels[2], log, tuner);
         diseqc->Release();
     }
 
-    /* 5. The plug-in lets go of the graph and the tuner before the graph
+    /* 6. The plug-in lets go of the graph and the tuner before the graph
      * goes; then its last reference goes. */
     if (plugin) {
         hr = plugin->ReleaseFilterGraph();

@@ -6,8 +6,10 @@
  * name, SATTUNER_FILTER_NAME_W of SatTunerPlugin.h, and the plug-in then
  * finds it and sends it its requests as it does to the card. The filter has
  * one input pin whose IKsPropertySet answers as the card's driver does, and
- * it records every request block it receives. It tunes nothing and needs no
- * registration: the host loads the DLL and calls its exports.
+ * it records every request block it receives. It can be told to refuse
+ * blocks, for trying a host's paths where the driver fails a request. It
+ * tunes nothing and needs no registration: the host loads the DLL and calls
+ * its exports.
  *
  * For C and C++ hosts alike (C89 and later, C++98 and later). The exports
  * are stdcall and carry their plain names: find them with GetProcAddress.
@@ -44,5 +46,31 @@ typedef HRESULT(WINAPI* GetTestTunerLogFn)(IBaseFilter* filter, char* buffer, UL
  * GetTestTunerLog gives only what came after. S_OK; E_POINTER; E_INVALIDARG
  * as for GetTestTunerLog. */
 typedef HRESULT(WINAPI* ClearTestTunerLogFn)(IBaseFilter* filter);
+
+/* The kinds of block RefuseTestTunerBlocks picks: every valid block, the
+ * value request (command 0), a switch request with selectors (command 2),
+ * or a DiSEqC message (command 3: the committed switch, every positioner
+ * command and goto, raw messages). */
+#define SATTESTTUNER_BLOCK_ANY 0
+#define SATTESTTUNER_BLOCK_VALUE 1
+#define SATTESTTUNER_BLOCK_SWITCH 2
+#define SATTESTTUNER_BLOCK_DISEQC 3
+
+/* When a refused block fails. */
+#define SATTESTTUNER_REFUSE_BEFORE_BUS 0 /* Get fails, nothing reaches the bus */
+#define SATTESTTUNER_REFUSE_AFTER_BUS 1  /* the block reaches the bus, then Get fails */
+
+/* "RefuseTestTunerBlocks": the driver refuses the next count valid blocks
+ * of kind (SATTESTTUNER_BLOCK_*): its Get answers failure, a failure code,
+ * at the moment when says (SATTESTTUNER_REFUSE_*). Each kind counts apart;
+ * a block whose own kind refuses nothing is counted against
+ * SATTESTTUNER_BLOCK_ANY. A new call for a kind replaces its earlier one,
+ * and a count of 0 ends it. The log marks a refused block with
+ * " (refused: 0x80004005)", or " (sent, then refused: 0x80004005)" after
+ * the bus. S_OK; E_POINTER: filter is null. E_INVALIDARG: filter as for
+ * GetTestTunerLog, kind above 3, when above 1, or failure not a failure
+ * code. The caller holds a reference to filter. */
+typedef HRESULT(WINAPI* RefuseTestTunerBlocksFn)(IBaseFilter* filter, ULONG kind, ULONG count,
+                                                 HRESULT failure, ULONG when);
 
 #endif /* SATTESTTUNER_H_INCLUDED */

@@ -101,7 +101,11 @@ HRESULT STDMETHODCALLTYPE SimDriver::Get(REFGUID set, DWORD id, LPVOID instance,
     void* context = nullptr;
     {
         std::lock_guard<std::mutex> guard(callsLock_);
-        if (call.carriedOut) {
+        const Refusal* refusal = call.carriedOut ? TakeRefusalLocked(call.block) : nullptr;
+        if (refusal) {
+            call.carriedOut = refusal->afterBus;
+            result = refusal->failure;
+        } else if (call.carriedOut) {
             result = FAILED(failureAfterBus_) ? failureAfterBus_ : injection.Answer(result);
         }
         call.result = result;
@@ -195,6 +199,39 @@ void SimDriver::ClearCalls() {
 void SimDriver::SetFailureAfterBus(HRESULT failure) {
     std::lock_guard<std::mutex> guard(callsLock_);
     failureAfterBus_ = failure;
+}
+
+void SimDriver::RefuseNext(BlockKind kind, unsigned count, HRESULT failure, bool afterBus) {
+    std::lock_guard<std::mutex> guard(callsLock_);
+    Refusal& refusal = refusals_[static_cast<size_t>(kind)];
+    refusal.count = count;
+    refusal.failure = failure;
+    refusal.afterBus = afterBus;
+}
+
+const SimDriver::Refusal* SimDriver::TakeRefusalLocked(const std::vector<BYTE>& block) {
+    BlockKind kind = BlockKind::Any;
+    switch (DriverBlock::Decode(block).command) {
+        case contract::kCommandValue:
+            kind = BlockKind::Value;
+            break;
+        case contract::kCommandSwitch:
+            kind = BlockKind::Switch;
+            break;
+        case contract::kCommandDiseqc:
+            kind = BlockKind::Diseqc;
+            break;
+        default:
+            break;
+    }
+    for (const BlockKind taker : {kind, BlockKind::Any}) {
+        Refusal& refusal = refusals_[static_cast<size_t>(taker)];
+        if (refusal.count > 0) {
+            --refusal.count;
+            return &refusal;
+        }
+    }
+    return nullptr;
 }
 
 void SimDriver::SetListener(void (*listener)(void* context, const DriverBlock& block),

@@ -51,6 +51,8 @@ struct DriverCall {
 // SetFailureAfterBus(hr) is the driver whose bus reports an error once the
 // bytes went out: Get does its work (the listener has the block) and then
 // answers hr, a failure code. A failure set with SetResult("Get") wins.
+// RefuseNext(kind, count, hr, afterBus) refuses only the next count valid
+// blocks of one kind, before or after their work (the test tuner's refusals).
 class SimDriver : public IKsPropertySet, public FakeObject {
 public:
     explicit SimDriver(std::string name = "Driver");
@@ -69,6 +71,15 @@ public:
     // Every valid Get does its work and then answers failure; a success code
     // (S_OK) turns this off.
     void SetFailureAfterBus(HRESULT failure);
+
+    // The blocks a counted refusal picks: by command, or any valid block.
+    enum class BlockKind { Any, Value, Switch, Diseqc };
+    // The next count valid Get calls of blocks of kind answer failure: with
+    // nothing done, or (afterBus) once the block's work is done. Each kind
+    // counts apart, and a block its own kind does not refuse is counted
+    // against Any. A new refusal of a kind replaces the one before; a count
+    // of 0 ends it. It wins over SetFailureAfterBus.
+    void RefuseNext(BlockKind kind, unsigned count, HRESULT failure, bool afterBus);
 
     // Every call so far, in order (a copy: the driver may be called from
     // other threads meanwhile).
@@ -93,6 +104,15 @@ private:
     HRESULT CheckGet(REFGUID set, DWORD id, LPVOID instance, DWORD instanceSize, LPVOID data,
                      DWORD dataSize) const;
 
+    struct Refusal {
+        unsigned count = 0;
+        HRESULT failure = S_OK;
+        bool afterBus = false;
+    };
+    // With callsLock_ held: the refusal that takes this valid block, its
+    // count taken down, or nullptr.
+    const Refusal* TakeRefusalLocked(const std::vector<BYTE>& block);
+
     DWORD support_ = KSPROPERTY_SUPPORT_GET;
     mutable std::mutex callsLock_;
     std::vector<DriverCall> calls_;
@@ -100,6 +120,7 @@ private:
     void (*listener_)(void*, const DriverBlock&) = nullptr;
     void* listenerContext_ = nullptr;
     HRESULT failureAfterBus_ = S_OK;
+    Refusal refusals_[4];  // by BlockKind
 };
 
 // How one pin of the simulated filter is made.

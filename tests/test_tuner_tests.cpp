@@ -34,6 +34,7 @@ struct TestTunerLibrary {
         create = Export<CreateTestTunerFn>("CreateTestTuner");
         log = Export<GetTestTunerLogFn>("GetTestTunerLog");
         clear = Export<ClearTestTunerLogFn>("ClearTestTunerLog");
+        refuse = Export<RefuseTestTunerBlocksFn>("RefuseTestTunerBlocks");
     }
     template <typename Function>
     Function Export(const char* name) const {
@@ -50,6 +51,7 @@ struct TestTunerLibrary {
     CreateTestTunerFn create = nullptr;
     GetTestTunerLogFn log = nullptr;
     ClearTestTunerLogFn clear = nullptr;
+    RefuseTestTunerBlocksFn refuse = nullptr;
 };
 
 // The whole log of a tuner ("" with the result when it can't be read).
@@ -90,7 +92,8 @@ protected:
     void SetUp() override {
         const TestTunerLibrary& library = TestTunerLibrary::Instance();
         ASSERT_TRUE(library.module) << "SatTestTuner.dll not beside the test program";
-        ASSERT_TRUE(library.create && library.log && library.clear) << "an export is missing";
+        ASSERT_TRUE(library.create && library.log && library.clear && library.refuse)
+            << "an export is missing";
         ASSERT_EQ(library.create(&tuner_), S_OK);
         ASSERT_NE(tuner_, nullptr);
     }
@@ -223,6 +226,111 @@ TEST_F(TestTuner, LogKeepsTheNewestBlocks) {
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), SATTESTTUNER_LOG_LIMIT);
 }
 
+// Told to refuse, the driver fails the next blocks of a kind, each kind
+// counted apart, before the bus or after it; other blocks, and blocks it
+// refuses anyway, don't count.
+TEST_F(TestTuner, RefusesTheNextBlocksOfAKindWithTheCodeGiven) {
+    const TestTunerLibrary& library = TestTunerLibrary::Instance();
+    const HRESULT notReady = HRESULT_FROM_WIN32(ERROR_NOT_READY);
+    const ComPtr<IKsPropertySet> driver = DriverOf(tuner_);
+    ASSERT_TRUE(driver);
+    const std::vector<BYTE> value = sim::ValueImage(1);
+    const std::vector<BYTE> selectors = sim::SwitchImage(5, 2);
+    const std::vector<BYTE> halt = sim::DiseqcImage({0xE0, 0x31, 0x60});
+    std::vector<BYTE> shortBlock = halt;
+    shortBlock.resize(100);
+
+    ASSERT_EQ(
+        library.refuse(tuner_, SATTESTTUNER_BLOCK_DISEQC, 2, E_FAIL, SATTESTTUNER_REFUSE_AFTER_BUS),
+        S_OK);
+    ASSERT_EQ(library.refuse(tuner_, SATTESTTUNER_BLOCK_SWITCH, 1, notReady,
+                             SATTESTTUNER_REFUSE_BEFORE_BUS),
+              S_OK);
+    const struct {
+        const std::vector<BYTE>& block;
+        HRESULT result;
+    } sends[] = {
+        {value, S_OK},         {shortBlock, E_INVALIDARG}, {halt, E_FAIL},
+        {selectors, notReady}, {selectors, S_OK},          {halt, E_FAIL},
+        {halt, S_OK},
+    };
+    for (const auto& send : sends) EXPECT_EQ(Send(driver.Get(), send.block), send.result);
+    const std::string haltText =
+        "DiSEqC, 3 bytes: E0 31 60: master command, no reply, first transmission | "
+        "polar/azimuth positioner | halt";
+    EXPECT_EQ(LogOf(tuner_),
+              "value request 1\n"
+              "not a request block (100 bytes) (refused: 0x80070057)\n" +
+                  haltText + " (sent, then refused: 0x80004005)\n" +
+                  "switch request, selectors 05 02 (refused: 0x80070015)\n" +
+                  "switch request, selectors 05 02\n" + haltText +
+                  " (sent, then refused: 0x80004005)\n" + haltText + "\n");
+    ASSERT_EQ(library.clear(tuner_), S_OK);
+
+    // A kind that refuses nothing leaves its blocks to "any"; a new refusal
+    // of a kind replaces the one before, and a count of 0 ends it.
+    ASSERT_EQ(
+        library.refuse(tuner_, SATTESTTUNER_BLOCK_ANY, 2, E_ABORT, SATTESTTUNER_REFUSE_BEFORE_BUS),
+        S_OK);
+    ASSERT_EQ(
+        library.refuse(tuner_, SATTESTTUNER_BLOCK_VALUE, 3, E_FAIL, SATTESTTUNER_REFUSE_BEFORE_BUS),
+        S_OK);
+    ASSERT_EQ(library.refuse(tuner_, SATTESTTUNER_BLOCK_VALUE, 1, notReady,
+                             SATTESTTUNER_REFUSE_AFTER_BUS),
+              S_OK);
+    EXPECT_EQ(Send(driver.Get(), value), notReady);
+    EXPECT_EQ(Send(driver.Get(), value), E_ABORT);
+    EXPECT_EQ(Send(driver.Get(), halt), E_ABORT);
+    EXPECT_EQ(Send(driver.Get(), value), S_OK);
+    ASSERT_EQ(
+        library.refuse(tuner_, SATTESTTUNER_BLOCK_ANY, 5, E_FAIL, SATTESTTUNER_REFUSE_BEFORE_BUS),
+        S_OK);
+    ASSERT_EQ(
+        library.refuse(tuner_, SATTESTTUNER_BLOCK_ANY, 0, E_FAIL, SATTESTTUNER_REFUSE_BEFORE_BUS),
+        S_OK);
+    EXPECT_EQ(Send(driver.Get(), selectors), S_OK);
+    EXPECT_EQ(LogOf(tuner_),
+              "value request 1 (sent, then refused: 0x80070015)\n"
+              "value request 1 (refused: 0x80004004)\n" +
+                  haltText + " (refused: 0x80004004)\n" +
+                  "value request 1\n"
+                  "switch request, selectors 05 02\n");
+}
+
+TEST_F(TestTuner, RefusalTakesAKnownKindMomentAndFailureCode) {
+    const TestTunerLibrary& library = TestTunerLibrary::Instance();
+    sim::SimTunerFilter notOurs;
+    const struct {
+        const char* name;
+        IBaseFilter* filter;
+        ULONG kind;
+        HRESULT failure;
+        ULONG when;
+        HRESULT result;
+    } cases[] = {
+        {"no filter", nullptr, SATTESTTUNER_BLOCK_ANY, E_FAIL, SATTESTTUNER_REFUSE_BEFORE_BUS,
+         E_POINTER},
+        {"another filter", &notOurs, SATTESTTUNER_BLOCK_ANY, E_FAIL, SATTESTTUNER_REFUSE_BEFORE_BUS,
+         E_INVALIDARG},
+        {"no such kind", tuner_, SATTESTTUNER_BLOCK_DISEQC + 1, E_FAIL,
+         SATTESTTUNER_REFUSE_BEFORE_BUS, E_INVALIDARG},
+        {"no such moment", tuner_, SATTESTTUNER_BLOCK_ANY, E_FAIL,
+         SATTESTTUNER_REFUSE_AFTER_BUS + 1, E_INVALIDARG},
+        {"a success", tuner_, SATTESTTUNER_BLOCK_ANY, S_OK, SATTESTTUNER_REFUSE_BEFORE_BUS,
+         E_INVALIDARG},
+        {"a success with a code", tuner_, SATTESTTUNER_BLOCK_ANY, S_FALSE,
+         SATTESTTUNER_REFUSE_AFTER_BUS, E_INVALIDARG},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(library.refuse(c.filter, c.kind, 1, c.failure, c.when), c.result) << c.name;
+    }
+    EXPECT_EQ(notOurs.RefCount(), 0);
+    // None of them took effect.
+    const ComPtr<IKsPropertySet> driver = DriverOf(tuner_);
+    ASSERT_TRUE(driver);
+    EXPECT_EQ(Send(driver.Get(), sim::ValueImage(1)), S_OK);
+}
+
 // Released, it is gone: its log is no more, while a pin the host still holds
 // keeps it.
 TEST_F(TestTuner, GoesOnceNothingHoldsItOrItsParts) {
@@ -268,6 +376,43 @@ TEST_F(TestTuner, ThePluginFindsItInThePlatformsGraph) {
     EXPECT_EQ(graph->RemoveFilter(tuner_), S_OK);
     graph.Reset();
     CoUninitialize();
+    EXPECT_EQ(tuner_->AddRef(), 2u);  // only the host's own reference is left
+    EXPECT_EQ(tuner_->Release(), 1u);
+}
+
+// The plug-in meets a refusal as it meets the card's: the driver's code for
+// the call that sent the block, and nothing left held.
+TEST_F(TestTuner, ThePluginAnswersItsRefusalsWithTheDriversCode) {
+    support::TestDataFolder data;
+    {
+        sim::FakeGraph graph;
+        ASSERT_EQ(graph.AddFilter(tuner_, contract::kTunerFilterName), S_OK);
+        const ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
+        ASSERT_TRUE(plugin);
+        EXPECT_EQ(plugin->SetFilterGraph(&graph, 0), E_NOTIMPL);
+        const ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(plugin.Get());
+        ASSERT_TRUE(diseqc);
+        const TestTunerLibrary& library = TestTunerLibrary::Instance();
+        ASSERT_EQ(library.refuse(tuner_, SATTESTTUNER_BLOCK_DISEQC, 1, E_FAIL,
+                                 SATTESTTUNER_REFUSE_AFTER_BUS),
+                  S_OK);
+        ASSERT_EQ(
+            library.refuse(tuner_, SATTESTTUNER_BLOCK_SWITCH, 1,
+                           HRESULT_FROM_WIN32(ERROR_NOT_READY), SATTESTTUNER_REFUSE_BEFORE_BUS),
+            S_OK);
+        EXPECT_EQ(diseqc->PositionerCommand(contract::kPositionerHalt, 0, 0), E_FAIL);
+        EXPECT_EQ(diseqc->SetSwitch(contract::kSwitchSelector1, 5),
+                  HRESULT_FROM_WIN32(ERROR_NOT_READY));
+        EXPECT_EQ(diseqc->PositionerCommand(contract::kPositionerHalt, 0, 0), S_OK);
+        EXPECT_EQ(diseqc->SetSwitch(contract::kSwitchSelector1, 5), S_OK);
+        EXPECT_EQ(plugin->ReleaseFilterGraph(), E_NOTIMPL);
+    }
+    const std::string halt =
+        "DiSEqC, 3 bytes: E0 31 60: master command, no reply, first transmission | "
+        "polar/azimuth positioner | halt";
+    EXPECT_EQ(LogOf(tuner_), halt + " (sent, then refused: 0x80004005)\n" +
+                                 "switch request, selectors 05 02 (refused: 0x80070015)\n" + halt +
+                                 "\nswitch request, selectors 05 02\n");
     EXPECT_EQ(tuner_->AddRef(), 2u);  // only the host's own reference is left
     EXPECT_EQ(tuner_->Release(), 1u);
 }

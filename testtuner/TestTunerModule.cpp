@@ -68,9 +68,9 @@ std::string LogText(const sim::SimDriver& driver) {
         if (call.kind != sim::DriverCall::Kind::Get) continue;
         text += sim::DescribeBlockBytes(call.block);
         if (FAILED(call.result)) {
-            char refused[32];
-            snprintf(refused, sizeof refused, " (refused: 0x%08lX)",
-                     static_cast<unsigned long>(call.result));
+            char refused[48];
+            snprintf(refused, sizeof refused, " (%srefused: 0x%08lX)",
+                     call.carriedOut ? "sent, then " : "", static_cast<unsigned long>(call.result));
             text += refused;
         }
         text += '\n';
@@ -137,6 +137,23 @@ extern "C" HRESULT WINAPI GetTestTunerLog(IBaseFilter* filter, char* buffer, ULO
 extern "C" HRESULT WINAPI ClearTestTunerLog(IBaseFilter* filter) noexcept {
     return WithTuner(filter, [](sim::SimTunerFilter& tuner) {
         tuner.Driver().ClearCalls();
+        return S_OK;
+    });
+}
+
+static_assert(static_cast<ULONG>(sim::SimDriver::BlockKind::Diseqc) == SATTESTTUNER_BLOCK_DISEQC,
+              "the header's kinds are the driver's, in its order");
+
+extern "C" HRESULT WINAPI RefuseTestTunerBlocks(IBaseFilter* filter, ULONG kind, ULONG count,
+                                                HRESULT failure, ULONG when) noexcept {
+    if (!filter) return E_POINTER;
+    if (kind > SATTESTTUNER_BLOCK_DISEQC || when > SATTESTTUNER_REFUSE_AFTER_BUS ||
+        SUCCEEDED(failure)) {
+        return E_INVALIDARG;
+    }
+    return WithTuner(filter, [&](sim::SimTunerFilter& tuner) {
+        tuner.Driver().RefuseNext(static_cast<sim::SimDriver::BlockKind>(kind), count, failure,
+                                  when == SATTESTTUNER_REFUSE_AFTER_BUS);
         return S_OK;
     });
 }

@@ -39,13 +39,15 @@ while IFS= read -r line; do
     grep -qxF -- "$line" <<<"$guide" || fail "examples/README.md builds otherwise: $line"
 done <<<"$readme"
 
-# The guide's version snippet, saved as the guide says.
+# The guide's version snippet ships as it shows it.
+[ -f "$top/examples/InstalledVersion.c" ] || fail "no examples/InstalledVersion.c in $zip"
 awk '/^```c$/ { fence = 1; next }
      fence && /^\/\* InstalledVersion\.c/ { take = 1 }
      { fence = 0 }
      take && /^```$/ { exit }
-     take' "$top/docs/HOST.md" >"$top/examples/InstalledVersion.c"
-[ -s "$top/examples/InstalledVersion.c" ] || fail "docs/HOST.md has no InstalledVersion.c"
+     take' "$top/docs/HOST.md" >"$work/snippet.c"
+cmp -s "$work/snippet.c" "$top/examples/InstalledVersion.c" ||
+    fail "examples/InstalledVersion.c is not the snippet of docs/HOST.md"
 
 # Every sample, for both targets.
 for source in "$top"/examples/*.c "$top"/examples/*.cpp; do
@@ -64,9 +66,13 @@ while IFS= read -r line; do
     [ -z "$output" ] || fail "not clean:"$'\n'"$output"
 done <<<"$guide"
 
+# What InstalledVersion prints for the plug-in beside it and for the test
+# tuner; the plug-in of the other bitness follows below.
 version=$(sed -n 's/^#define SATTUNER_VERSION_STRING "\(.*\)"$/\1/p' "$top/include/SatTunerPlugin.h")
-printf 'SatTunerPlugin.dll: %s, header %s\nthis host can use it\n' "$version" "$version" \
-    >"$work/InstalledVersion.txt"
+printf 'SatTunerPlugin.dll: SatTunerPlugin %s, header %s\nthis host can use it\n' \
+    "$version" "$version" >"$work/InstalledVersion.txt"
+printf 'SatTestTuner.dll: SatTestTuner %s, header %s\nnot the plug-in: this host can'"'"'t use it\n' \
+    "$version" "$version" >"$work/InstalledVersion-tuner.txt"
 
 # run ARCH EXPECTED PROGRAM [-DNAME=VALUE...]: one program in ARCH's folder.
 run() {
@@ -79,11 +85,17 @@ run() {
 }
 echo "running under Wine:"
 for arch in x86 x64; do
+    other=$([ $arch = x86 ] && echo x64 || echo x86)
+    printf '..\\%s\\SatTunerPlugin.dll: SatTunerPlugin %s, header %s\nbuilt for %s, this host is %s: it can'"'"'t use it\n' \
+        "$other" "$version" "$version" "$other" "$arch" >"$work/InstalledVersion-other.txt"
     "$root/cmake/check-imports" "$top/$arch"/*.exe "$top/$arch"/*.dll || fail "$arch imports"
     run $arch "$here/TuningHost.txt" TuningHost.exe \
         -DFILES="MotorPosition.ini=$here/TuningHost-MotorPosition.ini"
     run $arch "$here/SampleHost.txt" 'SampleHost.exe;.\SatTunerPlugin.dll' \
         -DPOSITIONS="$here/SampleHost-MotorPosition.ini" -DFILES="Plugins/plugins.ini=$here/plugins.ini"
     run $arch "$work/InstalledVersion.txt" InstalledVersion.exe
+    run $arch "$work/InstalledVersion-tuner.txt" 'InstalledVersion.exe;SatTestTuner.dll' -DSTATUS=2
+    run $arch "$work/InstalledVersion-other.txt" "InstalledVersion.exe;..\\$other\\SatTunerPlugin.dll" \
+        -DSTATUS=3
 done
 echo "samples from the zip: all built and ran as expected"

@@ -9,6 +9,7 @@
 #                      names it (the test kit's substitute takes it from the
 #                      environment; the sample library names its own)
 #   EXPECTED           the expected output
+#   STATUS             optional: the exit status expected (default 0)
 #   POSITIONS          optional: the MotorPosition.ini to start with
 #   FILES              optional: PATH=EXPECTED_FILE pairs, PATH relative to
 #                      the data folder; lines compared in any order
@@ -32,8 +33,11 @@ execute_process(COMMAND ${WINE_EXEC} ${PREFIX} ${PROGRAM}
                 OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 string(REPLACE "\r\n" "\n" output "${output}")
 file(READ ${EXPECTED} expected)
-if(NOT status EQUAL 0 OR NOT output STREQUAL expected OR NOT errors STREQUAL "")
-    message(FATAL_ERROR "${PROGRAM} in ${PROGRAM_DIR} exited with ${status} and printed:\n"
+if(NOT DEFINED STATUS)
+    set(STATUS 0)
+endif()
+if(NOT status EQUAL STATUS OR NOT output STREQUAL expected OR NOT errors STREQUAL "")
+    message(FATAL_ERROR "${PROGRAM} in ${PROGRAM_DIR} exited with ${status} (expected ${STATUS}) and printed:\n"
                         "${output}${errors}expected:\n${expected}")
 endif()
 
