@@ -93,7 +93,7 @@ LONG PositionNumber(const char* key) {
     return number;
 }
 
-void ReadSatellites(const char* path, std::vector<SatelliteEntry>& satellites) {
+void ReadSatellites(const char* path, SatelliteList& satellites) {
     // The section's key names, each NUL-terminated, an empty one last.
     char keys[4096] = {};
     const DWORD length =
@@ -106,17 +106,23 @@ void ReadSatellites(const char* path, std::vector<SatelliteEntry>& satellites) {
         double longitude = 0;
         if (!ReadText(path, kSatellitesSection, key, text)) continue;
         if (!ParseDegrees(text, 'E', 'W', longitude) || std::fabs(longitude) > 180) continue;
-        bool seen = false;  // "01" and "1" name one position: the first counts
-        for (const SatelliteEntry& entry : satellites) seen = seen || entry.number == number;
-        if (!seen) satellites.push_back({number, longitude});
+        satellites.Add({number, longitude});  // "01" and "1" name one position: the first counts
     }
 }
 
 }  // namespace
 
+bool SatelliteList::Add(const SatelliteEntry& entry) {
+    if (count == entries.size()) return false;
+    for (const SatelliteEntry& held : *this) {
+        if (held.number == entry.number) return false;
+    }
+    entries[count++] = entry;
+    return true;
+}
+
 const double* MotorSettings::SatelliteOf(LONG number) const {
-    if (!satellites) return nullptr;
-    for (const SatelliteEntry& entry : *satellites) {
+    for (const SatelliteEntry& entry : satellites) {
         if (entry.number == number) return &entry.longitude;
     }
     return nullptr;
@@ -136,9 +142,7 @@ MotorSettings ReadMotorSettings(const char* path) {
     settings.degreesPerSecond = ReadNumber(path, "DegreesPerSecond", 0.5, 10, 0);
     settings.mostWaitSeconds = ReadNumber(path, "MostWaitSeconds", 1, 120, 45);
     settings.usals = ReadNumber(path, "Usals", 0, 1, 1) != 0;
-    auto satellites = std::make_shared<std::vector<SatelliteEntry>>();
-    ReadSatellites(path, *satellites);
-    if (!satellites->empty()) settings.satellites = std::move(satellites);
+    ReadSatellites(path, settings.satellites);
     return settings;
 }
 

@@ -7,8 +7,8 @@
 
 #include <windows.h>
 
-#include <memory>
-#include <vector>
+#include <array>
+#include <cstddef>
 
 namespace sattuner {
 
@@ -18,6 +18,19 @@ struct SatelliteEntry {
     double longitude = 0;  // the satellite's orbital position, degrees east positive
 };
 
+// Held in place, so that copying the settings for every switch and goto
+// costs no allocation.
+struct SatelliteList {
+    std::array<SatelliteEntry, 255> entries{};  // one per motor position at most
+    size_t count = 0;
+
+    const SatelliteEntry* begin() const { return entries.data(); }
+    const SatelliteEntry* end() const { return entries.data() + count; }
+    bool empty() const { return count == 0; }
+    // False when the list is full or already names the number.
+    bool Add(const SatelliteEntry& entry);
+};
+
 struct MotorSettings {
     bool hasSite = false;         // both Latitude and Longitude are usable
     double latitude = 0;          // degrees, north positive
@@ -25,9 +38,8 @@ struct MotorSettings {
     double degreesPerSecond = 0;  // 0: not set, so a tune does not wait
     double mostWaitSeconds = 45;  // the bound of one wait
     bool usals = true;            // with a site: send the angle, not the stored goto
-    // In the file's order, each number once; shared, so that copying the
-    // settings for every switch and goto costs no allocation.
-    std::shared_ptr<const std::vector<SatelliteEntry>> satellites;
+    // In the file's order, each number once.
+    SatelliteList satellites;
 
     // The orbital position that [Satellites] gives the motor position, or null.
     const double* SatelliteOf(LONG number) const;

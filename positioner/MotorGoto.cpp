@@ -70,11 +70,9 @@ void CSatTunerPlugin::AfterGoto(LONG number, const double* angle, const DriverOu
         // Where nothing tells, the dish was almost always left at one of the
         // user's satellites.
         std::vector<double> candidates;
-        if (motor.satellites) {
-            for (const SatelliteEntry& entry : *motor.satellites) {
-                double at = 0;
-                if (PositionAngle(motor, entry.number, at)) candidates.push_back(at);
-            }
+        for (const SatelliteEntry& entry : motor.satellites) {
+            double at = 0;
+            if (PositionAngle(motor, entry.number, at)) candidates.push_back(at);
         }
         const double turn = dishTravel.LongestTurn(*angle, candidates, now);
         const double seconds =

@@ -19,8 +19,6 @@ namespace sattuner {
 namespace {
 
 constexpr char kPositionFile[] = "MotorPosition.ini";
-constexpr char kSection[] = "Position";
-constexpr char kCountKey[] = "0";
 constexpr LONG kHighestSlot = 127;
 // A store that would write beyond the entries a load reads.
 const HRESULT kStoreFull = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
