@@ -213,17 +213,29 @@ TEST_F(TestTuner, LogFillsOnlyABufferLargeEnoughForTheTextAndItsNul) {
     EXPECT_EQ(library.create(nullptr), E_POINTER);
 }
 
+// As many blocks as the header says, whether or not each came after the
+// support question, as the plug-in asks it.
 TEST_F(TestTuner, LogKeepsTheNewestBlocks) {
-    {
-        const ComPtr<IKsPropertySet> driver = DriverOf(tuner_);
-        ASSERT_TRUE(driver);
-        for (LONG i = 0; i <= SATTESTTUNER_LOG_LIMIT; ++i) {
-            ASSERT_EQ(Send(driver.Get(), sim::ValueImage(i)), S_OK);
+    for (const bool asksFirst : {false, true}) {
+        SCOPED_TRACE(asksFirst ? "asked first" : "block alone");
+        ASSERT_EQ(TestTunerLibrary::Instance().clear(tuner_), S_OK);
+        {
+            const ComPtr<IKsPropertySet> driver = DriverOf(tuner_);
+            ASSERT_TRUE(driver);
+            for (LONG i = 0; i <= SATTESTTUNER_LOG_LIMIT; ++i) {
+                DWORD support = 0;
+                if (asksFirst) {
+                    ASSERT_EQ(driver->QuerySupported(contract::kTunerExtSet,
+                                                     contract::kTunerExtProperty, &support),
+                              S_OK);
+                }
+                ASSERT_EQ(Send(driver.Get(), sim::ValueImage(i)), S_OK);
+            }
         }
+        const std::string log = LogOf(tuner_);
+        EXPECT_EQ(log.substr(0, log.find('\n')), "value request 1");
+        EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), SATTESTTUNER_LOG_LIMIT);
     }
-    const std::string log = LogOf(tuner_);
-    EXPECT_EQ(log.substr(0, log.find('\n')), "value request 1");
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), SATTESTTUNER_LOG_LIMIT);
 }
 
 // Told to refuse, the driver fails the next blocks of a kind, each kind

@@ -61,11 +61,21 @@ sim::SimTunerFilter* Find(Tuners& tuners, IBaseFilter* filter) {
     return nullptr;
 }
 
-// One line per block the driver had, refused ones marked.
+// One line per block the driver had, refused ones marked: the newest
+// SATTESTTUNER_LOG_LIMIT of them.
 std::string LogText(const sim::SimDriver& driver) {
+    size_t blocks = 0;
+    for (const sim::DriverCall& call : driver.Calls()) {
+        if (call.kind == sim::DriverCall::Kind::Get) ++blocks;
+    }
+    size_t skip = blocks > SATTESTTUNER_LOG_LIMIT ? blocks - SATTESTTUNER_LOG_LIMIT : 0;
     std::string text;
     for (const sim::DriverCall& call : driver.Calls()) {
         if (call.kind != sim::DriverCall::Kind::Get) continue;
+        if (skip > 0) {
+            --skip;
+            continue;
+        }
         text += sim::DescribeBlockBytes(call.block);
         if (FAILED(call.result)) {
             char refused[48];
@@ -110,7 +120,9 @@ extern "C" HRESULT WINAPI CreateTestTuner(IBaseFilter** filter) noexcept {
         FreeUnused(tuners);
         tuners.made.push_back(std::make_unique<sim::SimTunerFilter>());
         sim::SimTunerFilter* tuner = tuners.made.back().get();
-        tuner->Driver().SetCallLimit(SATTESTTUNER_LOG_LIMIT);
+        // A block costs the driver two calls at most: the support question
+        // and the block itself.
+        tuner->Driver().SetCallLimit(2 * SATTESTTUNER_LOG_LIMIT);
         tuner->AddRef();
         tuner->LetGo();  // from now on it lives while the host holds it
         *filter = tuner;
