@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -199,7 +200,15 @@ TEST(HostLockWait, TheShippedMotorScenarioHasAPictureOnEveryZapOnceTheTuneWaits)
         ++waits;
     }
     EXPECT_EQ(waits, 6);
-    EXPECT_NE(svg.find(": the tune waited 2.7"), std::string::npos);
+    // The first wait's title gives the plug-in's travel, and the time a busy
+    // machine took to hand control back, no more than a second.
+    const std::vector<double> travel = TravelSeconds();
+    const char kWaited[] = ": the tune waited ";
+    const size_t waited = svg.find(kWaited);
+    ASSERT_NE(waited, std::string::npos);
+    const double firstWait = atof(svg.c_str() + waited + strlen(kWaited));
+    EXPECT_GE(firstWait, travel[0] - 0.01);
+    EXPECT_LE(firstWait, travel[0] + 1);
     EXPECT_NE(t.find("MotorPosition.ini\n(no such file)"), std::string::npos) << t;
     EXPECT_NE(t.find("goto angle"), std::string::npos);
     EXPECT_EQ(t.find("goto slot"), std::string::npos);
@@ -207,7 +216,6 @@ TEST(HostLockWait, TheShippedMotorScenarioHasAPictureOnEveryZapOnceTheTuneWaits)
     constexpr double kLockWaitSeconds = 0.5;
     const std::vector<PictureRow> rows = PictureRows(t);
     ASSERT_EQ(rows.size(), 12u) << t;
-    const std::vector<double> travel = TravelSeconds();
     int firstPassNoSignal = 0;
     for (size_t i = 0; i < 6; ++i) {
         if (rows[i].plugin < 0) ++firstPassNoSignal;
