@@ -92,15 +92,10 @@ HRESULT FillCopy(HANDLE file, const std::string& bytes, const FileStamp& replace
 }
 
 HRESULT PutInPlace(const char* copy, const char* path) {
-    HeldFileBackoff backoff;
-    for (;;) {
-        if (StepAllowed() &&
-            MoveFileExA(copy, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-            return S_OK;
-        }
-        const DWORD error = GetLastError();
-        if (!HeldAgainstReplace(error) || !backoff.Wait()) return LastError();
-    }
+    return RetryWhileHeld(HeldAgainstReplace, [&] {
+        return StepAllowed() &&
+               MoveFileExA(copy, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    });
 }
 
 }  // namespace
@@ -111,6 +106,13 @@ HRESULT WriteWholeFile(const char* path, const std::string& bytes, const FileSta
     if (length <= 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     HRESULT hr = RemoveLeftoverCopy(path);
     if (FAILED(hr)) return hr;
+    // A file the user made read-only, or a folder in its place: nothing to
+    // gain by waiting, and a replace must not override the user.
+    const DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
+        return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
+    }
 
     HANDLE file = INVALID_HANDLE_VALUE;
     if (StepAllowed()) {

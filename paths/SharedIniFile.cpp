@@ -16,20 +16,6 @@ const WaitDeadline*& CurrentDeadline() {
     return current;
 }
 
-// Repeats attempt (true on success, else the reason in the last error)
-// while held(reason) says that another program has the file open against
-// it for now, for at most the bounded wait.
-template <typename Held, typename Attempt>
-HRESULT RetryWhileHeld(Held held, Attempt attempt) {
-    HeldFileBackoff backoff;
-    while (!attempt()) {
-        const DWORD error = GetLastError();
-        if (!held(error) || !backoff.Wait())
-            return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
-    }
-    return S_OK;
-}
-
 bool Beside(char (&out)[MAX_PATH], const char* path, const char* suffix) {
     const int length = snprintf(out, MAX_PATH, "%s%s", path, suffix);
     return length > 0 && length < MAX_PATH;

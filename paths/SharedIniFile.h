@@ -55,6 +55,20 @@ bool ShutOut(DWORD error);
 // is open, and says so as a denied access.
 bool HeldAgainstReplace(DWORD error);
 
+// Repeats attempt (true on success, else the reason in the last error)
+// while held(reason) says that another program has the file open against
+// it for now, within the operation's bound.
+template <typename Held, typename Attempt>
+HRESULT RetryWhileHeld(Held held, Attempt attempt) {
+    HeldFileBackoff backoff;
+    while (!attempt()) {
+        const DWORD error = GetLastError();
+        if (!held(error) || !backoff.Wait())
+            return error == ERROR_SUCCESS ? E_FAIL : HRESULT_FROM_WIN32(error);
+    }
+    return S_OK;
+}
+
 // What tells one version of a file from the next: every write here gives
 // the file a later last-write time than the one it replaced.
 struct FileStamp {

@@ -655,6 +655,21 @@ TEST_F(PositionStoreTest, WithoutAPathAStoreIsRefusedBeforeAnyCommand) {
     EXPECT_FALSE(data_.Exists(kFile));
 }
 
+// A file the user made read-only can't be replaced, and waiting changes
+// nothing: the store says so at once, with the file as it was.
+TEST_F(PositionStoreTest, AReadOnlyFileFailsTheStoreAndStaysAsItWas) {
+    const std::string file = Ini({"0=1", "1=Astra,1"});
+    WriteFile(file);
+    ASSERT_TRUE(SetFileAttributesA(data_.FilePath(kFile).c_str(), FILE_ATTRIBUTE_READONLY));
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(store->StorePosition("Hotbird"), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});  // the positioner has it, unnamed
+    EXPECT_EQ(support::PositionNames(store), std::vector<std::string>{"Astra"});
+    SetFileAttributesA(data_.FilePath(kFile).c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(FileText(), file);
+    EXPECT_FALSE(data_.Exists(std::string(kFile) + ".new"));
+}
+
 // A reader that holds the file open without delete sharing (a host reading
 // it through the profile functions, a scanner) keeps it from being
 // replaced. Held beyond the time a store waits, the store says so; list and
