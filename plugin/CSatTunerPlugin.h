@@ -94,6 +94,8 @@ private:
     // What a goto of motor position number tells of the dish's travel.
     void AfterGoto(LONG number, const double* angle, const DriverOutcome& outcome,
                    const MotorSettings& motor);
+    // Another graph, card or link: the switch and the dish may stand anywhere.
+    void ForgetEquipment();
     // The host drove the dish itself: no angle tells where it stands.
     void AfterHostMotorCommand(ULONG command, const DriverOutcome& outcome);
     // Under the lock, at a tune's end: the wait for the dish at motor

@@ -14,8 +14,7 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetFilterGraph(IFilterGraph* graph, L
         Microsoft::WRL::ComPtr<IFilterGraph> incoming(graph);  // taken before the old one goes
         filterGraph.Reset();
         filterGraph.Swap(incoming);
-        equipment.Forget();
-        dishTravel.Lost();
+        ForgetEquipment();
         return E_NOTIMPL;
     });
 }
@@ -27,10 +26,16 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::ReleaseFilterGraph() noexcept {
         dishTravel.EndWait();  // a tune waiting for the dish returns now
         tunerProperties.Reset();
         filterGraph.Reset();
-        equipment.Forget();  // whatever comes next may be other equipment
-        dishTravel.Lost();
+        ForgetEquipment();  // whatever comes next may be other equipment
         return E_NOTIMPL;
     });
+}
+
+// Both memories of the equipment: what the switch selects and where the
+// dish stands, and where the plug-in's gotos sent it and when it arrives.
+void CSatTunerPlugin::ForgetEquipment() {
+    equipment.Forget();
+    dishTravel.Lost();
 }
 
 }  // namespace sattuner

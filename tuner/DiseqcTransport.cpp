@@ -20,7 +20,7 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SendDiseqcMessage(const BYTE* bytes, 
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         const DriverOutcome outcome = SendMessageBytes(bytes, length);
         equipment.AfterHostMessage(outcome);
-        AfterHostMotorCommand(POSITIONER_RESET, outcome);  // it may have turned the dish
+        if (outcome.driverHadBlock) dishTravel.Lost();  // it may have turned the dish
         return outcome.result;
     });
 }

@@ -30,8 +30,7 @@ std::optional<HRESULT> CSatTunerPlugin::LinkOrAnswer() {
     if (tunerProperties) return std::nullopt;
     const HRESULT linked = LinkTuner(tunerProperties.GetAddressOf());
     if (SUCCEEDED(linked) && tunerProperties) {
-        equipment.Forget();  // a new link may lead to other equipment
-        dishTravel.Lost();
+        ForgetEquipment();  // a new link may lead to other equipment
         return std::nullopt;
     }
     return linked;  // a failure, or a success that gave no driver
