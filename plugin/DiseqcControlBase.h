@@ -58,12 +58,10 @@ protected:
     ObjectLock& objectLock;
 
 private:
-    enum class Reload { IfChanged, Always };
-    // Loads the file again (when it changed since it was last read, going by
-    // its time and size, or always); other objects and other programs write
-    // it too. A file that can't be read leaves the list as it was.
-    HRESULT LoadPositions(Reload reload);
-    LONG FindFreeNumber() const;
+    // Loads the file again when it changed since it was last read, going by
+    // its time and size; other objects and other programs write it too. A
+    // file that can't be read leaves the list as it was.
+    HRESULT LoadPositions();
     const MotorPosition* FindByName(const char* positionName) const;
     HRESULT DriveTo(LONG number);
     // The store itself, over the list as the file holds it; the caller

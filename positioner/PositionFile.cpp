@@ -286,9 +286,7 @@ HRESULT ReadPositionFile(const char* path, PositionFileContents& contents) {
             break;
         }
     }
-    const bool cut = contents.cut;
     ParsePositionSection(text.data(), length, contents);
-    contents.cut = cut;
     return S_OK;
 }
 

@@ -42,22 +42,32 @@ bool StartsWithDroppedBlank(const char* name) {
     return name[0] != '\0' && strchr(" \t\v\f\x1A", name[0]) != nullptr;
 }
 
-// The lowest number from 1 to 127 that no record has and no entry line of
-// the file names as its bytes stand: a line that the code page in use reads
-// without its number still holds one of the positioner's positions. 0 when
-// every one is taken.
+// The lowest number from 1 to 127 that is among none of the numbers given.
+LONG LowestFreeNumber(const bool (&used)[kHighestSlot + 1]) {
+    for (LONG number = 1; number <= kHighestSlot; ++number) {
+        if (!used[number]) return number;
+    }
+    return 0;
+}
+
+// The number a new name takes: the lowest that no record has and no entry
+// line of the file names as its bytes stand, since a line that the code page
+// in use reads without its number still holds one of the positioner's
+// positions; failing that, the lowest no record has; with every slot taken,
+// the last record's, which is reused.
 LONG FreeNumberIn(const std::vector<MotorPosition>& records, const std::string& bytes) {
     bool used[kHighestSlot + 1] = {};
     for (const MotorPosition& record : records) {
         if (record.number >= 1 && record.number <= kHighestSlot) used[record.number] = true;
     }
+    bool named[kHighestSlot + 1] = {};
+    memcpy(named, used, sizeof used);
     for (const LONG number : NumbersInEntryLines(bytes)) {
-        if (number >= 1 && number <= kHighestSlot) used[number] = true;
+        if (number >= 1 && number <= kHighestSlot) named[number] = true;
     }
-    for (LONG number = 1; number <= kHighestSlot; ++number) {
-        if (!used[number]) return number;
-    }
-    return 0;
+    if (const LONG number = LowestFreeNumber(named)) return number;
+    if (const LONG number = LowestFreeNumber(used)) return number;
+    return records.back().number;
 }
 
 }  // namespace
@@ -67,30 +77,19 @@ CDiseqcControlBase::CDiseqcControlBase(ObjectLock& lock) : objectLock(lock) {
     // Making the object never waits: a file that can't be read now is read
     // by the next operation that needs it.
     const WaitDeadline noWait(0);
-    LoadPositions(Reload::IfChanged);
+    LoadPositions();
 }
 
-HRESULT CDiseqcControlBase::LoadPositions(Reload reload) {
+HRESULT CDiseqcControlBase::LoadPositions() {
     if (iniPath[0] == '\0') return S_OK;
     const FileStamp stamp = StampOf(iniPath);
-    if (reload == Reload::IfChanged && stamp == loadedStamp) return S_OK;
+    if (stamp == loadedStamp) return S_OK;
     PositionFileContents contents;
     if (stamp.exists) RETURN_IF_FAILED(ReadPositionFile(iniPath, contents));
     positions.swap(contents.records);
     fileCount = contents.count;
     loadedStamp = stamp;
     return S_OK;
-}
-
-LONG CDiseqcControlBase::FindFreeNumber() const {
-    bool used[kHighestSlot + 1] = {};
-    for (const MotorPosition& record : positions) {
-        if (record.number >= 1 && record.number <= kHighestSlot) used[record.number] = true;
-    }
-    for (LONG number = 1; number <= kHighestSlot; ++number) {
-        if (!used[number]) return number;
-    }
-    return positions.back().number;  // every slot taken: the last one is reused
 }
 
 const MotorPosition* CDiseqcControlBase::FindByName(const char* positionName) const {
@@ -122,7 +121,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionCount(LONG* count) noex
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!count) return E_INVALIDARG;
         const WaitDeadline deadline;
-        RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
+        RETURN_IF_FAILED(LoadPositions());
         *count = static_cast<LONG>(positions.size());
         return S_OK;
     });
@@ -133,7 +132,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionName(ULONG index, char*
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!buffer) return E_INVALIDARG;
         const WaitDeadline deadline;
-        RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
+        RETURN_IF_FAILED(LoadPositions());
         if (index >= positions.size()) return E_OUTOFMEMORY;
         const char* text = positions[index].name;
         const size_t needed = strlen(text) + 1;
@@ -152,7 +151,7 @@ CDiseqcControlBase::GotoPositionByName(const char* positionName) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!positionName) return E_INVALIDARG;
         const WaitDeadline deadline;
-        RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
+        RETURN_IF_FAILED(LoadPositions());
         const MotorPosition* record = FindByName(positionName);
         if (!record) return E_FAIL;
         return DriveTo(record->number);
@@ -162,7 +161,7 @@ CDiseqcControlBase::GotoPositionByName(const char* positionName) noexcept {
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GotoPosition(LONG number) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         const WaitDeadline deadline;
-        RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
+        RETURN_IF_FAILED(LoadPositions());
         for (const MotorPosition& record : positions) {
             if (record.number == number) return DriveTo(number);
         }
@@ -175,7 +174,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::FindPosition(const char* positionN
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         if (!positionName || !number) return E_INVALIDARG;
         const WaitDeadline deadline;
-        RETURN_IF_FAILED(LoadPositions(Reload::IfChanged));
+        RETURN_IF_FAILED(LoadPositions());
         const MotorPosition* record = FindByName(positionName);
         *number = record ? record->number : 0;
         return record ? S_OK : E_FAIL;
@@ -242,8 +241,7 @@ HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
     // hand-edited entry without one reads as 0) takes a free slot, as a new
     // name does.
     const bool keepsNumber = !isNew && IsStorableSlot(positions[entry].number);
-    LONG number = keepsNumber ? positions[entry].number : FreeNumberIn(positions, old);
-    if (number == 0) number = FindFreeNumber();  // every slot taken: the last one is reused
+    const LONG number = keepsNumber ? positions[entry].number : FreeNumberIn(positions, old);
     if (!IsStorableSlot(number)) return E_INVALIDARG;
 
     char value[MAX_PATH + 16];
