@@ -155,14 +155,29 @@ std::string PictureColumn(double seconds) {
     return seconds < 0 ? std::string("no signal") : Format("%.2f", seconds);
 }
 
+// The times to picture of one side's zaps that had one, added up.
+struct PictureSum {
+    double seconds = 0;
+    int zaps = 0;
+    void Add(double pictureSeconds) {
+        if (pictureSeconds < 0) return;
+        seconds += pictureSeconds;
+        ++zaps;
+    }
+    // "none" where no zap had a picture: a sum of 0.00 would read as instant.
+    std::string Text(const char* unit = "") const {
+        return zaps > 0 ? Format("%.2f%s", seconds, unit) : std::string("none");
+    }
+};
+
 struct PictureTotal {
-    double plugin = 0;
-    double resending = 0;
+    PictureSum plugin;
+    PictureSum resending;
     double waits = 0;
     int zaps = 0;
     void Add(const ZapRecord& zap) {
-        if (zap.plugin.pictureSeconds >= 0) plugin += zap.plugin.pictureSeconds;
-        if (zap.resending.pictureSeconds >= 0) resending += zap.resending.pictureSeconds;
+        plugin.Add(zap.plugin.pictureSeconds);
+        resending.Add(zap.resending.pictureSeconds);
         waits += zap.plugin.waitSeconds;
         ++zaps;
     }
@@ -170,8 +185,9 @@ struct PictureTotal {
 
 void WriteTotalRow(std::ostream& out, const char* what, const PictureTotal& total,
                    const MismatchCount& noSignal) {
-    out << Format("%5s  %-29s %8.2f %10.2f %10d | %10.2f %10d\n", what, Zaps(total.zaps).c_str(),
-                  total.waits, total.plugin, noSignal.plugin, total.resending, noSignal.resending);
+    out << Format("%5s  %-29s %8.2f %10s %10d | %10s %10d\n", what, Zaps(total.zaps).c_str(),
+                  total.waits, total.plugin.Text().c_str(), noSignal.plugin,
+                  total.resending.Text().c_str(), noSignal.resending);
 }
 
 // Only where the host waited for lock: how soon each zap had a picture.
@@ -204,9 +220,10 @@ void WritePictures(std::ostream& out, const std::vector<ZapRecord>& zaps,
     const MismatchCount noSignal = CountNoSignal(zaps);
     WriteTotalRow(out, "total", all, noSignal);
     out << Format(
-        "Zaps with no signal: %d through the plug-in, %d from a resending host; time to picture "
-        "%.2f s against %.2f s (zaps with a picture).\n",
-        noSignal.plugin, noSignal.resending, all.plugin, all.resending);
+        "Zaps with no signal: %d through the plug-in, %d from a resending host; time to picture, "
+        "over the zaps with a picture: %s through the plug-in, %s from a resending host.\n",
+        noSignal.plugin, noSignal.resending, all.plugin.Text(" s").c_str(),
+        all.resending.Text(" s").c_str());
 }
 
 }  // namespace

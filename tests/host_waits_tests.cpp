@@ -233,6 +233,10 @@ TEST(HostLockWait, TheShippedMotorScenarioHasAPictureOnEveryZapOnceTheTuneWaits)
               std::string::npos);
     EXPECT_NE(t.find("Mismatches: 0 through the plug-in, 0 from a resending host."),
               std::string::npos);
+    // A resending host that never waits has no picture to add up: none, not 0.00 s.
+    EXPECT_NE(t.find("over the zaps with a picture: "), std::string::npos) << t;
+    EXPECT_NE(t.find(" s through the plug-in, none from a resending host.\n"), std::string::npos)
+        << t;
 }
 
 }  // namespace
