@@ -1,7 +1,9 @@
-// The user's DiSEqC settings for equipment that misses a message:
-// "SatTunerPlugin.ini" beside the position file, section [DiSEqC]. The
-// plug-in only reads it; anything missing or unusable is the default, which
-// sends every message once, without pauses.
+// The user's settings: "SatTunerPlugin.ini" in the folder that holds the
+// position file. [DiSEqC] repeats and pauses for equipment that misses a
+// message, [Motor] and [Satellites] for motors that compute the angle from
+// the site, [Switch] for the switches in the cable, [Trace] for the support
+// log. The plug-in only reads it; anything missing or unusable is the
+// default, which sends every message once, without pauses.
 #pragma once
 
 #include <windows.h>
@@ -13,11 +15,21 @@
 
 namespace sattuner {
 
+// The switches in the cable between the card and the LNBs: a committed
+// switch alone (the default), or with an uncommitted one, in either order.
+struct SwitchLayout {
+    bool uncommitted = false;      // a DiSEqC 1.1 uncommitted switch stands in the cable
+    bool committed = true;         // and a committed switch (false: the uncommitted one alone)
+    bool uncommittedFirst = true;  // the uncommitted switch sits nearer the card
+};
+
 struct DiseqcSettings {
     ULONG switchRepeats = 0;  // more committed-switch messages, framed 0xE1
     ULONG gotoRepeats = 0;    // more gotos of a stored position, framed 0xE1
     ULONG pauseMs = 0;        // before each message that follows another
     MotorSettings motor;      // [Motor] and [Satellites]: angles and waits
+    SwitchLayout switches;    // [Switch]
+    bool trace = false;       // [Trace] File: write the support log
 };
 
 class DiseqcSettingsFile {
@@ -31,6 +43,9 @@ public:
     // that is held, or a read that fails, keeps the settings read before,
     // and the next look tries again.
     const DiseqcSettings& Current();
+
+    // The file's path ("" without one).
+    const char* Path() const { return path; }
 
 private:
     char path[MAX_PATH] = {};

@@ -38,14 +38,12 @@ struct MotorSettings {
     double degreesPerSecond = 0;  // 0: not set, so a tune does not wait
     double mostWaitSeconds = 45;  // the bound of one wait
     bool usals = true;            // with a site: send the angle, not the stored goto
+    bool reverse = false;         // the motor is mounted the other way round: east and west swap
     // In the file's order, each number once.
     SatelliteList satellites;
 
     // The orbital position that [Satellites] gives the motor position, or null.
     const double* SatelliteOf(LONG number) const;
 };
-
-// The [Motor] and [Satellites] sections of the settings file at path.
-MotorSettings ReadMotorSettings(const char* path);
 
 }  // namespace sattuner

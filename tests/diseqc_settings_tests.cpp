@@ -162,7 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
         SettingsCase{"EmptyValues", "[DiSEqC]\r\nSwitchRepeats=\r\nGotoRepeats\r\n", 0, 0},
         SettingsCase{"HugeNumber", "[DiSEqC]\r\nSwitchRepeats=4294967297\r\n", 0, 0},
         SettingsCase{"AnotherSection", "[Other]\r\nSwitchRepeats=2\r\n", 0, 0},
-        SettingsCase{"BadPauseKeepsRepeats", "[DiSEqC]\r\nSwitchRepeats=1\r\nPauseMs=fast\r\n", 1, 0}),
+        SettingsCase{"BadPauseKeepsRepeats", "[DiSEqC]\r\nSwitchRepeats=1\r\nPauseMs=fast\r\n", 1, 0},
+        SettingsCase{"CommentsAfterValues", "[DiSEqC]\r\nSwitchRepeats=2 ; cheap switch\r\nGotoRepeats=1\t# motor\r\n", 2, 1},
+        SettingsCase{"CommentWithoutSpace", "[DiSEqC]\r\nSwitchRepeats=2;cheap\r\n", 0, 0},
+        SettingsCase{"CommentedOutLine", "[DiSEqC]\r\n;SwitchRepeats=2\r\nGotoRepeats=1\r\n", 0, 1},
+        SettingsCase{"QuotedValue", "[DiSEqC]\r\nSwitchRepeats=\"1\"\r\n", 1, 0},
+        SettingsCase{"OnlyTheFirstSectionOfAName", "[DiSEqC]\r\nSwitchRepeats=1\r\n[DiSEqC]\r\nGotoRepeats=2\r\n", 1, 0}),
     [](const testing::TestParamInfo<SettingsCase>& row) { return std::string(row.param.what); });
 // clang-format on
 

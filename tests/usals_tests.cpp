@@ -161,18 +161,70 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"NoLongitude", "[Motor]\r\nLatitude=52.0N\r\n[Satellites]\r\n1=19.2E\r\n"},
         UnusableCase{"LatitudeBeyondThePole", "[Motor]\r\nLatitude=90.5\r\nLongitude=0\r\n[Satellites]\r\n1=19.2E\r\n"},
         UnusableCase{"LongitudeBeyond180", "[Motor]\r\nLatitude=52\r\nLongitude=180.5E\r\n[Satellites]\r\n1=19.2E\r\n"},
-        UnusableCase{"CommaForPoint", "[Motor]\r\nLatitude=52,5\r\nLongitude=0\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"HemisphereInWords", "[Motor]\r\nLatitude=52.37 North\r\nLongitude=0\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"CommentWithoutSpace", "[Motor]\r\nLatitude=52.0N;home\r\nLongitude=0\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"TwoSeparators", "[Motor]\r\nLatitude=52,5.1\r\nLongitude=0\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"UsalsNo", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\nUsals=no\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"UsalsOffInCapitals", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\nUsals=OFF ; later\r\n[Satellites]\r\n1=19.2E\r\n"},
+        UnusableCase{"UsalsFalse", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\nUsals=false\r\n[Satellites]\r\n1=19.2E\r\n"},
         UnusableCase{"WrongLetter", "[Motor]\r\nLatitude=52.0E\r\nLongitude=0\r\n[Satellites]\r\n1=19.2E\r\n"},
         UnusableCase{"SignAndLetter", "[Motor]\r\nLatitude=-52.0N\r\nLongitude=0\r\n[Satellites]\r\n1=19.2E\r\n"},
         UnusableCase{"NoDigits", "[Motor]\r\nLatitude=N\r\nLongitude=.\r\n[Satellites]\r\n1=19.2E\r\n"},
         UnusableCase{"UsalsOff", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\nUsals=0\r\n[Satellites]\r\n1=19.2E\r\n"},
         UnusableCase{"NoSatellites", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\n"},
         UnusableCase{"SatelliteNoNumber", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\n[Satellites]\r\n1=Astra\r\n"},
-        UnusableCase{"SatelliteBeyond180", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\n[Satellites]\r\n1=181E\r\n"},
+        UnusableCase{"SatelliteWestBeyond180", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\n[Satellites]\r\n1=181W\r\n"},
+        UnusableCase{"SatelliteEastBeyond360", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\n[Satellites]\r\n1=360.5E\r\n"},
         UnusableCase{"PositionNotANumber", "[Motor]\r\nLatitude=52\r\nLongitude=0\r\n[Satellites]\r\none=19.2E\r\n0x1=19.2E\r\n"},
         UnusableCase{"SectionsElsewhere", "[DiSEqC]\r\nLatitude=52\r\nLongitude=0\r\n1=19.2E\r\n"}),
     [](const testing::TestParamInfo<UnusableCase>& row) { return std::string(row.param.what); });
 // clang-format on
+
+struct WrittenCase {
+    const char* what;
+    const char* settings;
+};
+
+void PrintTo(const WrittenCase& c, std::ostream* out) { *out << c.what; }
+
+class WrittenAsUsersWriteThem : public testing::TestWithParam<WrittenCase> {};
+
+// Each way of writing 52N 0E and Astra 19.2E is read as the user means it:
+// the goto goes out as the angle.
+TEST_P(WrittenAsUsersWriteThem, GiveTheAngle) {
+    Rig rig(GetParam().settings);
+    EXPECT_EQ(rig.Diseqc()->GotoPosition(1), S_OK);
+    EXPECT_EQ(rig.TakeOffered(), Blocks{GotoAngle(0xE1, 0x52)});
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Usals, WrittenAsUsersWriteThem,
+    testing::Values(
+        WrittenCase{"SpaceBeforeTheLetter", "[Motor]\r\nLatitude=52.0 N\r\nLongitude=0.0 E\r\n[Satellites]\r\n1=19.2 E\r\n"},
+        WrittenCase{"AnsiDegreeSign", "[Motor]\r\nLatitude=52.0\xB0N\r\nLongitude=0\xB0\r\n[Satellites]\r\n1=19.2\xB0 E\r\n"},
+        WrittenCase{"Utf8DegreeSign", "[Motor]\r\nLatitude=52.0\xC2\xB0N\r\nLongitude=0.0\xC2\xB0 E\r\n[Satellites]\r\n1=19.2\xC2\xB0\r\n"},
+        WrittenCase{"CommaForPoint", "[Motor]\r\nLatitude=52,0\r\nLongitude=0,0E\r\n[Satellites]\r\n1=19,2E\r\n"},
+        WrittenCase{"CommentsAfterValues", "[Motor]\r\nLatitude=52.0N ; home\r\nLongitude=0.0E\t# Greenwich\r\nUsals=1 ;on\r\n[Satellites]\r\n1=19.2E ; Astra\r\n"},
+        WrittenCase{"UsalsYes", "[Motor]\r\nLatitude=52N\r\nLongitude=0E\r\nUsals=yes\r\n[Satellites]\r\n1=19.2E\r\n"},
+        WrittenCase{"UsalsOnInCapitals", "[Motor]\r\nLatitude=52N\r\nLongitude=0E\r\nUsals=ON\r\n[Satellites]\r\n1=19.2E\r\n"},
+        WrittenCase{"UsalsTrue", "[Motor]\r\nLatitude=52N\r\nLongitude=0E\r\nUsals=True\r\n[Satellites]\r\n1=19.2E\r\n"},
+        WrittenCase{"QuotedAndCaseFree", "[motor]\r\nlatitude=\"52N\"\r\nLONGITUDE = 0E\r\n[SATELLITES]\r\n1=19.2e\r\n"},
+        WrittenCase{"LfLineEnds", "[Motor]\nLatitude=52N\nLongitude=0E\n[Satellites]\n1=19.2E"},
+        WrittenCase{"Utf8Mark", "\xEF\xBB\xBF[Motor]\r\nLatitude=52N\r\nLongitude=0E\r\n[Satellites]\r\n1=19.2E\r\n"},
+        WrittenCase{"FirstOfTwoLinesCounts", "[Motor]\r\nLatitude=52N\r\nLatitude=10N\r\nLongitude=0E\r\n[Satellites]\r\n1=19.2E\r\n[Motor]\r\nLatitude=20N\r\n"}),
+    [](const testing::TestParamInfo<WrittenCase>& row) { return std::string(row.param.what); });
+// clang-format on
+
+// An orbital position beyond 180E is its western equal: 330E is 30W.
+TEST(Usals, AnOrbitalPositionBeyond180EastIsItsWesternEqual) {
+    for (const char* satellite : {"330.0E", "330,0", "30.0W", "-30"}) {
+        SCOPED_TRACE(satellite);
+        Rig rig(SiteWith("52.0N", "0.0E", satellite));
+        EXPECT_EQ(rig.Diseqc()->GotoPosition(1), S_OK);
+        EXPECT_EQ(rig.TakeOffered(), Blocks{GotoAngle(0xD2, 0x0E)});
+    }
+}
 
 // 19.2E and 13.0E from 52.0N 0.0E; positions 1 and 2 stored, 3 only named.
 constexpr char kTwoStored[] = "[Position]\r\n0=3\r\n1=Astra,1\r\n2=Hotbird,2\r\n3=Other,9\r\n";
