@@ -42,9 +42,9 @@
  * ------------------------------------------------------------------------ */
 
 #define SATTUNER_VERSION_MAJOR 1
-#define SATTUNER_VERSION_MINOR 1
+#define SATTUNER_VERSION_MINOR 2
 #define SATTUNER_VERSION_PATCH 0
-#define SATTUNER_VERSION_STRING "1.1.0"
+#define SATTUNER_VERSION_STRING "1.2.0"
 
 /* ------------------------------------------------------------------------
  * Identifiers
@@ -97,8 +97,11 @@ DEFINE_GUID(KSPROPSETID_HostQuery, 0x3C78B8E2, 0x6C4D, 0x11D1, 0xAD, 0xE2, 0x00,
 
 /* Positioner command numbers for IDiseqcControl::PositionerCommand. */
 #define SATTUNER_POSITIONER_RESET 0UL
-#define SATTUNER_POSITIONER_DRIVE_EAST 1UL /* param1: steps 1..128; 0 drives until halted */
-#define SATTUNER_POSITIONER_DRIVE_WEST 2UL /* param1: steps 1..128; 0 drives until halted */
+/* DRIVE_EAST and DRIVE_WEST, param1: 1..128 that many steps; 129..255 drives
+ * for 256 - param1 seconds; 0 drives until halted or at a limit. The message
+ * carries the byte 256 - param1. */
+#define SATTUNER_POSITIONER_DRIVE_EAST 1UL
+#define SATTUNER_POSITIONER_DRIVE_WEST 2UL
 #define SATTUNER_POSITIONER_HALT 3UL
 #define SATTUNER_POSITIONER_LIMITS_OFF 4UL
 #define SATTUNER_POSITIONER_EAST_LIMIT 5UL
@@ -307,7 +310,18 @@ IBDAPlugin : public IUnknown {
     virtual HRESULT STDMETHODCALLTYPE ReleaseFilterGraph() = 0;
     virtual HRESULT STDMETHODCALLTYPE put_Name(const WCHAR* name) = 0;
     virtual HRESULT STDMETHODCALLTYPE get_Name(BSTR* name) = 0;
-    /* Sends the switch selection and the goto before it returns. */
+    /* Sends the switch selection and the goto before it returns. With the
+     * dish's speed, the site and the channel's satellite in the user's
+     * SatTunerPlugin.ini, it then waits until the dish should stand where
+     * the channel needs it: up to MostWaitSeconds ([Motor], 45 s by
+     * default, at most 120 s), so call it from a thread that may block that
+     * long, not from a user-interface thread. The object's lock is free
+     * meanwhile: other calls go ahead. The wait ends at once, and Tune
+     * returns its result, on a newer Tune, ReleaseFilterGraph,
+     * SetFilterGraph, a new link to the driver, and any call that makes the
+     * plug-in forget or replace where the dish is headed: a halt, a drive, a
+     * reset, a goto elsewhere, a raw DiSEqC message. A waiting Tune holds a
+     * reference of its own to the object until it returns. */
     virtual HRESULT STDMETHODCALLTYPE Tune(ITuneRequest* request) = 0;
     virtual HRESULT STDMETHODCALLTYPE Reserved(LONG unused) = 0;
 };

@@ -40,7 +40,8 @@ set_tests_properties(host_guide_installed_version_test_tuner PROPERTIES PASS_REG
     "^SatTestTuner.dll: SatTestTuner ${PROJECT_VERSION}, header ${PROJECT_VERSION}\r?\nnot the plug-in: this host can't use it\r?\n$")
 
 # The guide shows the header's version macros as they stand, and the
-# changelog has this version's entry.
+# changelog's newest entry is this version's: what it lists is what this
+# version number tells apart.
 add_test(NAME host_guide_version
-    COMMAND sh -c [=[grep -qxF "#define SATTUNER_VERSION_STRING \"$1\"" "$2" && grep -qxF "## $1" "$3"]=]
+    COMMAND sh -c [=[grep -qxF "#define SATTUNER_VERSION_STRING \"$1\"" "$2" && [ "$(grep -m1 '^## ' "$3")" = "## $1" ]]=]
             host_guide_version ${PROJECT_VERSION} ${host_guide} ${PROJECT_SOURCE_DIR}/CHANGELOG.md)
