@@ -33,15 +33,16 @@ std::string Hemisphere(double value, char positive, char negative) {
 
 // The settings being read, and which half of the site they have so far:
 // the site takes effect only whole.
-struct Reading : DiseqcSettings {
+struct Reading {
+    DiseqcSettings settings;
     bool hasLatitude = false;
     bool hasLongitude = false;
 };
 
-// One key of a section: reads the line's value into the settings.
+// One key of a section: reads the line's value into the reading.settings.
 struct KeyReader {
     const char* key;
-    void (*read)(const std::string& value, Reading& settings, SettingLine& line);
+    void (*read)(const std::string& value, Reading& reading, SettingLine& line);
 };
 
 void ReadRepeats(const std::string& value, ULONG& field, const char* what, SettingLine& line) {
@@ -58,15 +59,15 @@ void ReadRepeats(const std::string& value, ULONG& field, const char* what, Setti
 
 const KeyReader kDiseqcKeys[] = {
     {"SwitchRepeats",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
-         ReadRepeats(value, settings.switchRepeats, "switch messages", line);
+     [](const std::string& value, Reading& reading, SettingLine& line) {
+         ReadRepeats(value, reading.settings.switchRepeats, "switch messages", line);
      }},
     {"GotoRepeats",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
-         ReadRepeats(value, settings.gotoRepeats, "gotos", line);
+     [](const std::string& value, Reading& reading, SettingLine& line) {
+         ReadRepeats(value, reading.settings.gotoRepeats, "gotos", line);
      }},
     {"PauseMs",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
+     [](const std::string& value, Reading& reading, SettingLine& line) {
          ValueProblem problem;
          ULONG read = 0;
          if (!ReadWhole(value, kLongestPauseMs, read, problem)) {
@@ -74,7 +75,7 @@ const KeyReader kDiseqcKeys[] = {
              Ignore(line, "no pause", problem);
              return;
          }
-         settings.pauseMs = read;
+         reading.settings.pauseMs = read;
          Use(line, "pause " + std::to_string(read) + " ms");
      }},
 };
@@ -98,17 +99,17 @@ void ReadSite(const std::string& value, char positive, char negative, double mos
 
 const KeyReader kMotorKeys[] = {
     {"Latitude",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
-         ReadSite(value, 'N', 'S', 90, "latitude", settings.motor.latitude, settings.hasLatitude,
-                  line);
+     [](const std::string& value, Reading& reading, SettingLine& line) {
+         ReadSite(value, 'N', 'S', 90, "latitude", reading.settings.motor.latitude,
+                  reading.hasLatitude, line);
      }},
     {"Longitude",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
-         ReadSite(value, 'E', 'W', 180, "longitude", settings.motor.longitude,
-                  settings.hasLongitude, line);
+     [](const std::string& value, Reading& reading, SettingLine& line) {
+         ReadSite(value, 'E', 'W', 180, "longitude", reading.settings.motor.longitude,
+                  reading.hasLongitude, line);
      }},
     {"DegreesPerSecond",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
+     [](const std::string& value, Reading& reading, SettingLine& line) {
          ValueProblem problem;
          double read = 0;
          if (!ReadNumber(value, 0.5, 10, read, problem)) {
@@ -116,11 +117,11 @@ const KeyReader kMotorKeys[] = {
              Ignore(line, "no speed, so a tune does not wait for the dish", problem);
              return;
          }
-         settings.motor.degreesPerSecond = read;
+         reading.settings.motor.degreesPerSecond = read;
          Use(line, "the dish turns " + NumberText(read) + " degrees a second");
      }},
     {"MostWaitSeconds",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
+     [](const std::string& value, Reading& reading, SettingLine& line) {
          ValueProblem problem;
          double read = 0;
          if (!ReadNumber(value, 1, 120, read, problem)) {
@@ -128,29 +129,29 @@ const KeyReader kMotorKeys[] = {
              Ignore(line, "the longest wait stays 45 s", problem);
              return;
          }
-         settings.motor.mostWaitSeconds = read;
+         reading.settings.motor.mostWaitSeconds = read;
          Use(line, "a wait lasts at most " + NumberText(read) + " s");
      }},
     {"Usals",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
+     [](const std::string& value, Reading& reading, SettingLine& line) {
          ValueProblem problem;
          bool read = true;
          if (!ReadSwitch(value, read, problem)) {
              Ignore(line, "USALS stays on", problem);
              return;
          }
-         settings.motor.usals = read;
+         reading.settings.motor.usals = read;
          Use(line, read ? "gotos go out as angles" : "gotos go out as stored positions");
      }},
     {"Reverse",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
+     [](const std::string& value, Reading& reading, SettingLine& line) {
          ValueProblem problem;
          bool read = false;
          if (!ReadSwitch(value, read, problem)) {
              Ignore(line, "the motor turns the usual way", problem);
              return;
          }
-         settings.motor.reverse = read;
+         reading.settings.motor.reverse = read;
          Use(line,
              read ? "the motor is mounted the other way round" : "the motor turns the usual way");
      }},
@@ -158,33 +159,34 @@ const KeyReader kMotorKeys[] = {
 
 const KeyReader kSwitchKeys[] = {
     {"Uncommitted",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
+     [](const std::string& value, Reading& reading, SettingLine& line) {
          ValueProblem problem;
          bool read = false;
          if (!ReadSwitch(value, read, problem)) {
              Ignore(line, "no uncommitted switch", problem);
              return;
          }
-         settings.switches.uncommitted = read;
+         reading.settings.switches.uncommitted = read;
          Use(line, read ? "an uncommitted switch stands in the cable" : "no uncommitted switch");
      }},
     {"Committed",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
+     [](const std::string& value, Reading& reading, SettingLine& line) {
          ValueProblem problem;
          bool read = true;
          if (!ReadSwitch(value, read, problem)) {
              Ignore(line, "a committed switch stands in the cable", problem);
              return;
          }
-         settings.switches.committed = read;
+         reading.settings.switches.committed = read;
          Use(line, read ? "a committed switch stands in the cable" : "no committed switch");
      }},
     {"Order",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
+     [](const std::string& value, Reading& reading, SettingLine& line) {
          if (SameProfileName(value, "UncommittedFirst") ||
              SameProfileName(value, "CommittedFirst")) {
-             settings.switches.uncommittedFirst = SameProfileName(value, "UncommittedFirst");
-             Use(line, settings.switches.uncommittedFirst
+             reading.settings.switches.uncommittedFirst =
+                 SameProfileName(value, "UncommittedFirst");
+             Use(line, reading.settings.switches.uncommittedFirst
                            ? "the uncommitted switch sits nearer the card"
                            : "the committed switch sits nearer the card");
              return;
@@ -198,14 +200,14 @@ const KeyReader kSwitchKeys[] = {
 
 const KeyReader kTraceKeys[] = {
     {"File",
-     [](const std::string& value, Reading& settings, SettingLine& line) {
+     [](const std::string& value, Reading& reading, SettingLine& line) {
          ValueProblem problem;
          bool read = false;
          if (!ReadSwitch(value, read, problem)) {
              Ignore(line, "no trace", problem);
              return;
          }
-         settings.trace = read;
+         reading.settings.trace = read;
          Use(line, read ? "the plug-in writes SatTunerPlugin.log" : "no trace");
      }},
 };
@@ -257,7 +259,7 @@ LONG PositionNumber(const std::string& key) {
     return number;
 }
 
-void ReadSatellite(const ProfileLine& entry, const std::string& value, Reading& settings,
+void ReadSatellite(const ProfileLine& entry, const std::string& value, Reading& reading,
                    SettingLine& line) {
     const LONG number = PositionNumber(entry.key);
     if (number == 0) {
@@ -277,7 +279,7 @@ void ReadSatellite(const ProfileLine& entry, const std::string& value, Reading& 
         return;
     }
     if (longitude > 180) longitude -= 360;
-    if (!settings.motor.satellites.Add({number, longitude})) {
+    if (!reading.settings.motor.satellites.Add({number, longitude})) {
         Ignore(line, "position " + std::to_string(number) + " is named above: that line counts",
                {});
         return;
@@ -293,7 +295,7 @@ const SectionReader* SectionNamed(const std::string& name) {
     return nullptr;
 }
 
-void ReadEntry(const ProfileLine& entry, Reading& settings, SettingLine& line) {
+void ReadEntry(const ProfileLine& entry, Reading& reading, SettingLine& line) {
     const SectionReader* section = SectionNamed(entry.section);
     if (!section) {
         Ignore(line,
@@ -314,7 +316,7 @@ void ReadEntry(const ProfileLine& entry, Reading& settings, SettingLine& line) {
     }
     const std::string value = WithoutComment(entry.value);
     if (!section->keys) {
-        ReadSatellite(entry, value, settings, line);
+        ReadSatellite(entry, value, reading, line);
         return;
     }
     const KeyReader* nearest = nullptr;
@@ -322,7 +324,7 @@ void ReadEntry(const ProfileLine& entry, Reading& settings, SettingLine& line) {
     for (size_t i = 0; i < section->count; ++i) {
         const KeyReader& key = section->keys[i];
         if (SameProfileName(entry.key, key.key)) {
-            key.read(value, settings, line);
+            key.read(value, reading, line);
             return;
         }
         const size_t distance = Distance(entry.key, key.key);
@@ -362,7 +364,7 @@ ReadSettings ParseSettings(const std::string& bytes) {
         }
         result.lines.push_back(std::move(line));
     }
-    result.settings = reading;
+    result.settings = reading.settings;
     MotorSettings& motor = result.settings.motor;
     motor.hasSite = reading.hasLatitude && reading.hasLongitude;
     if (!motor.hasSite) {
