@@ -913,13 +913,14 @@ TEST_F(PositionStoreTest, AProgramThatKeepsOpeningTheFileCostsNoStore) {
     std::atomic<int> opens{0};
     std::thread other([&] {
         while (!stop) {
+            // Tried again at once: it takes the file the moment the store
+            // lets go of it, between the store's reads too.
             HANDLE file =
                 CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-            if (file != INVALID_HANDLE_VALUE) {
-                ++opens;
-                Sleep(1);  // how long it holds the file, not a wait for anything
-                CloseHandle(file);
-            }
+            if (file == INVALID_HANDLE_VALUE) continue;
+            ++opens;
+            Sleep(1);  // how long it holds the file, not a wait for anything
+            CloseHandle(file);
             Sleep(1);  // the other program's pace
         }
     });
