@@ -16,9 +16,9 @@ constexpr DWORD kPieceSize = 64 * 1024;
 // Room is reckoned in whole pages of the volume.
 constexpr ULONGLONG kRoomUnit = 4096;
 // What of the replaced file's attributes the copy takes on; a read-only
-// file is never replaced.
-constexpr DWORD kCarriedAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
-                                     FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+// file is never replaced, and a new file is always to be archived.
+constexpr DWORD kCarriedAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
 constexpr SECURITY_INFORMATION kCarriedSecurity =
     OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
 
@@ -51,8 +51,8 @@ bool StepAllowed() {
 // its defaults: that is no reason to keep a store from its file.
 struct Carried {
     DWORD attributes = FILE_ATTRIBUTE_NORMAL;
-    const FILETIME* creation = nullptr;
-    FILETIME creationTime = {};
+    bool created = false;  // creation holds the file's creation time
+    FILETIME creation = {};
     std::vector<BYTE> security;
 };
 
@@ -62,8 +62,8 @@ void ReadCarried(const char* path, Carried& carried) {
     if (data.dwFileAttributes & kCarriedAttributes) {
         carried.attributes = data.dwFileAttributes & kCarriedAttributes;
     }
-    carried.creationTime = data.ftCreationTime;
-    carried.creation = &carried.creationTime;
+    carried.created = true;
+    carried.creation = data.ftCreationTime;
     DWORD size = 0;
     GetFileSecurityA(path, kCarriedSecurity, nullptr, 0, &size);
     if (size == 0) return;
@@ -174,7 +174,7 @@ HRESULT WriteWholeFile(const char* path, const std::string& bytes, const FileSta
         DeleteFileA(copy);
         return hr;
     }
-    hr = FillCopy(file, bytes, replaced, carried.creation);
+    hr = FillCopy(file, bytes, replaced, carried.created ? &carried.creation : nullptr);
     CloseHandle(file);
     if (SUCCEEDED(hr)) {
         CarrySecurity(copy, carried);
