@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace sattuner {
 
@@ -14,6 +15,12 @@ namespace {
 constexpr DWORD kPieceSize = 64 * 1024;
 // Room is reckoned in whole pages of the volume.
 constexpr ULONGLONG kRoomUnit = 4096;
+// What of the replaced file's attributes the copy takes on; a read-only
+// file is never replaced, and a new file is always to be archived.
+constexpr DWORD kCarriedAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+constexpr SECURITY_INFORMATION kCarriedSecurity =
+    OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
 
 // What the tests asked to fail, and the steps counted since.
 struct TestFaults {
@@ -38,14 +45,50 @@ bool StepAllowed() {
     return false;
 }
 
+// What the replaced file carries beside its bytes, so that the copy that
+// takes its place keeps it: a hidden file stays hidden, its access list,
+// owner and creation time stay too. What the platform won't say is left to
+// its defaults: that is no reason to keep a store from its file.
+struct Carried {
+    DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+    bool created = false;  // creation holds the file's creation time
+    FILETIME creation = {};
+    std::vector<BYTE> security;
+};
+
+void ReadCarried(const char* path, Carried& carried) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return;
+    if (data.dwFileAttributes & kCarriedAttributes) {
+        carried.attributes = data.dwFileAttributes & kCarriedAttributes;
+    }
+    carried.created = true;
+    carried.creation = data.ftCreationTime;
+    DWORD size = 0;
+    GetFileSecurityA(path, kCarriedSecurity, nullptr, 0, &size);
+    if (size == 0) return;
+    carried.security.resize(size);
+    if (!GetFileSecurityA(path, kCarriedSecurity, carried.security.data(), size, &size)) {
+        carried.security.clear();
+    }
+}
+
+void CarrySecurity(const char* copy, Carried& carried) {
+    if (carried.security.empty()) return;
+    if (SetFileSecurityA(copy, kCarriedSecurity, carried.security.data())) return;
+    // Another owner takes a privilege to give: the access list needs none.
+    SetFileSecurityA(copy, DACL_SECURITY_INFORMATION, carried.security.data());
+}
+
 ULONGLONG TicksOf(const FILETIME& time) {
     return (static_cast<ULONGLONG>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
 }
 
 // A last-write time after that of the file it replaces and after the copy's
 // own, so that whoever tells versions apart by that time (our objects, a
-// profile cache) sees a new one even within one clock tick.
-bool StampAfter(HANDLE file, const FileStamp& replaced) {
+// profile cache) sees a new one even within one clock tick; and the
+// replaced file's creation time, when there was one.
+bool StampAfter(HANDLE file, const FileStamp& replaced, const FILETIME* creation) {
     FILETIME own = {};
     FILETIME now = {};
     if (!GetFileTime(file, nullptr, nullptr, &own)) return false;
@@ -58,7 +101,7 @@ bool StampAfter(HANDLE file, const FileStamp& replaced) {
     FILETIME stamp;
     stamp.dwLowDateTime = static_cast<DWORD>(ticks);
     stamp.dwHighDateTime = static_cast<DWORD>(ticks >> 32);
-    return SetFileTime(file, nullptr, nullptr, &stamp) != FALSE;
+    return SetFileTime(file, creation, nullptr, &stamp) != FALSE;
 }
 
 // A write or a size that came out short without a reason of its own: the
@@ -67,7 +110,8 @@ HRESULT ShortfallOr(HRESULT reason) {
     return reason == E_FAIL ? HRESULT_FROM_WIN32(ERROR_DISK_FULL) : reason;
 }
 
-HRESULT FillCopy(HANDLE file, const std::string& bytes, const FileStamp& replaced) {
+HRESULT FillCopy(HANDLE file, const std::string& bytes, const FileStamp& replaced,
+                 const FILETIME* creation) {
     size_t at = 0;
     while (at < bytes.size()) {
         const DWORD piece =
@@ -80,7 +124,7 @@ HRESULT FillCopy(HANDLE file, const std::string& bytes, const FileStamp& replace
         if (written != piece) return ShortfallOr(LastError());
         at += piece;
     }
-    if (!StepAllowed() || !StampAfter(file, replaced)) return LastError();
+    if (!StepAllowed() || !StampAfter(file, replaced, creation)) return LastError();
     if (!StepAllowed() || !FlushFileBuffers(file)) return LastError();
     LARGE_INTEGER size = {};
     SetLastError(ERROR_SUCCESS);
@@ -100,33 +144,44 @@ HRESULT PutInPlace(const char* copy, const char* path) {
 
 }  // namespace
 
-HRESULT WriteWholeFile(const char* path, const std::string& bytes, const FileStamp& replaced) {
-    char copy[MAX_PATH];
-    const int length = path ? snprintf(copy, MAX_PATH, "%s.new", path) : -1;
-    if (length <= 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    HRESULT hr = RemoveLeftoverCopy(path);
-    if (FAILED(hr)) return hr;
-    // A file the user made read-only, or a folder in its place: nothing to
-    // gain by waiting, and a replace must not override the user.
+HRESULT CheckReplaceable(const char* path) {
+    const HRESULT removed = RemoveLeftoverCopy(path);
+    if (FAILED(removed)) return removed;
     const DWORD attributes = GetFileAttributesA(path);
     if (attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY))) {
         return HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
     }
+    return S_OK;
+}
+
+HRESULT WriteWholeFile(const char* path, const std::string& bytes, const FileStamp& replaced) {
+    char copy[MAX_PATH];
+    const int length = path ? snprintf(copy, MAX_PATH, "%s.new", path) : -1;
+    if (length <= 0 || length >= MAX_PATH) return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
+    HRESULT hr = CheckReplaceable(path);
+    if (FAILED(hr)) return hr;
+    Carried carried;
+    ReadCarried(path, carried);
 
     HANDLE file = INVALID_HANDLE_VALUE;
     if (StepAllowed()) {
         file = CreateFileA(copy, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+                           carried.attributes, nullptr);
     }
     if (file == INVALID_HANDLE_VALUE) {
         hr = LastError();
         DeleteFileA(copy);
         return hr;
     }
-    hr = FillCopy(file, bytes, replaced);
+    hr = FillCopy(file, bytes, replaced, carried.created ? &carried.creation : nullptr);
     CloseHandle(file);
-    if (SUCCEEDED(hr)) hr = PutInPlace(copy, path);
+    if (SUCCEEDED(hr)) {
+        CarrySecurity(copy, carried);
+        // One rename, never a step without the file: whoever reads it at any
+        // moment finds the old one or the new one.
+        hr = PutInPlace(copy, path);
+    }
     if (FAILED(hr)) DeleteFileA(copy);
     return hr;
 }

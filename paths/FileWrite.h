@@ -13,10 +13,19 @@
 
 namespace sattuner {
 
+// S_OK when the file at path may be replaced whole: the copy a cut-short
+// write left beside it is removed, and the file is neither a folder nor
+// read-only (HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED): nothing to gain by
+// waiting, and a replace must not override the user). Needs no write, so a
+// caller can refuse before it commits to anything.
+HRESULT CheckReplaceable(const char* path);
+
 // Replaces the file at path with bytes, whole: "<path>.new" is filled,
-// checked, given a last-write time after that of replaced, and renamed over
-// the file. On failure the file is as it was (absent if it was) and no copy
-// is left. The caller holds an IniFileLock on path.
+// checked, given a last-write time after that of replaced, the old file's
+// attributes, creation time and security as far as the platform lets them
+// be read and set, and renamed over the file in one step, so that the file
+// is whole at every moment. On failure the file is as it was (absent if it
+// was) and no copy is left. The caller holds an IniFileLock on path.
 HRESULT WriteWholeFile(const char* path, const std::string& bytes, const FileStamp& replaced);
 
 // S_OK when the volume that holds path has room for a file of bytes bytes;

@@ -1,5 +1,6 @@
 #include "SharedIniFile.h"
 
+#include <atomic>
 #include <cstdio>
 
 namespace sattuner {
@@ -9,6 +10,17 @@ namespace {
 constexpr DWORD kLongestPauseMs = 16;
 // A file larger than this is not read whole.
 constexpr LONGLONG kLargestFileRead = 64LL * 1024 * 1024;
+
+// The in-place writes the tests asked to lose, and those made since.
+struct LostWrite {
+    std::atomic<unsigned long> lost{0};
+    std::atomic<unsigned long> made{0};
+};
+
+LostWrite& LostWriteForTests() {
+    static LostWrite lostWrite;
+    return lostWrite;
+}
 
 // The innermost scope of this thread's operation, if any.
 const WaitDeadline*& CurrentDeadline() {
@@ -174,8 +186,17 @@ HRESULT ReadIniValue(const char* path, const char* section, const char* key, cha
 
 HRESULT WriteIniValueInPlace(const char* path, const char* section, const char* key,
                              const char* value) {
+    LostWrite& lostWrite = LostWriteForTests();
+    const unsigned long write = ++lostWrite.made;
+    if (lostWrite.lost.load() != 0 && write == lostWrite.lost.load()) return S_OK;
     return RetryWhileHeld(
         ShutOut, [&] { return WritePrivateProfileStringA(section, key, value, path) != FALSE; });
+}
+
+void LoseInPlaceWriteForTests(unsigned long write) {
+    LostWrite& lostWrite = LostWriteForTests();
+    lostWrite.lost = write;
+    lostWrite.made = 0;
 }
 
 HRESULT RemoveLeftoverCopy(const char* path) {

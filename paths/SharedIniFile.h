@@ -140,6 +140,11 @@ HRESULT ReadIniValue(const char* path, const char* section, const char* key, cha
 HRESULT WriteIniValueInPlace(const char* path, const char* section, const char* key,
                              const char* value);
 
+// For the tests only: the write-th in-place write from now on (counted from
+// 1) answers success without writing anything, as a write that the platform
+// said it made and that never landed. 0 stops.
+void LoseInPlaceWriteForTests(unsigned long write);
+
 struct IniValue {
     const char* key;
     const char* value;

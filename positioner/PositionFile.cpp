@@ -7,7 +7,6 @@
 #include <string>
 
 #include "AnsiText.h"
-#include "ComResult.h"
 #include "SharedIniFile.h"
 
 namespace sattuner {
@@ -152,9 +151,9 @@ struct Line {
     size_t end;
 };
 
-std::vector<Line> SplitLines(const std::string& text, size_t from) {
+std::vector<Line> SplitLines(const std::string& text) {
     std::vector<Line> lines;
-    size_t at = from;
+    size_t at = 0;
     while (at < text.size()) {
         const size_t newline = text.find('\n', at);
         const size_t end = newline == std::string::npos ? text.size() : newline + 1;
@@ -200,22 +199,6 @@ bool KeyOf(const std::string& text, const Line& line, std::string& key) {
         equals == std::string::npos || equals > line.contentEnd ? line.contentEnd : equals;
     key = Trimmed(text, line.start, to);
     return !key.empty() || to < line.contentEnd;
-}
-
-HRESULT InUtf8(const char* text, std::string& utf8) {
-    const int length = static_cast<int>(strlen(text));
-    if (length == 0) return S_OK;
-    const int wideLength = MultiByteToWideChar(CP_ACP, 0, text, length, nullptr, 0);
-    if (wideLength <= 0) return LastError();
-    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-    MultiByteToWideChar(CP_ACP, 0, text, length, &wide[0], wideLength);
-    const int utf8Length =
-        WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), wideLength, nullptr, 0, nullptr, nullptr);
-    if (utf8Length <= 0) return LastError();
-    utf8.assign(static_cast<size_t>(utf8Length), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), wideLength, &utf8[0], utf8Length, nullptr,
-                        nullptr);
-    return S_OK;
 }
 
 }  // namespace
@@ -293,7 +276,7 @@ HRESULT ReadPositionFile(const char* path, PositionFileContents& contents) {
 std::vector<LONG> NumbersInEntryLines(const std::string& bytes) {
     std::vector<LONG> numbers;
     bool inSection = false;
-    for (const Line& line : SplitLines(bytes, 0)) {
+    for (const Line& line : SplitLines(bytes)) {
         std::string name;
         if (SectionNameOf(bytes, line, name)) {
             inSection = lstrcmpiA(name.c_str(), kSection) == 0;
@@ -317,18 +300,13 @@ HRESULT EditPositionFile(const std::string& old, const PositionEdit& edit, std::
     const bool byteOrderMark16 = old.size() >= 2 && ((old[0] == '\xFF' && old[1] == '\xFE') ||
                                                      (old[0] == '\xFE' && old[1] == '\xFF'));
     if (byteOrderMark16 || LooksLikeUtf16(old)) return kUnsafeToRewrite;
-    const bool utf8 = old.compare(0, 3, "\xEF\xBB\xBF") == 0;
-    std::string value;
-    // The platform reads a file that starts so as UTF-8, whatever the code
-    // page in use: the entry must be in UTF-8 too.
-    if (utf8) {
-        RETURN_IF_FAILED(InUtf8(edit.value, value));
-    } else {
-        value = edit.value;
-    }
+    // A file that starts with the UTF-8 mark: Windows reads it as ANSI text
+    // with the mark before the first line, so the first line's section is
+    // out of its sight, while Wine reads it as UTF-8. No edit suits both.
+    if (old.compare(0, 3, "\xEF\xBB\xBF") == 0) return kUnsafeToRewrite;
 
     const std::string lineEnd = LineEndOf(old);
-    std::vector<Line> lines = SplitLines(old, utf8 ? 3 : 0);
+    std::vector<Line> lines = SplitLines(old);
     // The first section of the name, as the platform looks keys up there.
     size_t sectionAt = lines.size();
     size_t sectionEnd = lines.size();
@@ -350,7 +328,7 @@ HRESULT EditPositionFile(const std::string& old, const PositionEdit& edit, std::
         size_t at;
     };
     Change changes[] = {{kCountKey, std::string(kCountKey) + "=" + edit.countText, false, 0},
-                        {edit.key, std::string(edit.key) + "=" + value, edit.newKey, 0}};
+                        {edit.key, std::string(edit.key) + "=" + edit.value, edit.newKey, 0}};
     size_t lastKeyLine = sectionAt;
     for (Change& change : changes) change.at = lines.size();
     if (sectionAt < lines.size()) {
@@ -382,8 +360,7 @@ HRESULT EditPositionFile(const std::string& old, const PositionEdit& edit, std::
         added = "[" + std::string(kSection) + "]" + lineEnd + added;
     }
     // A last line without its line end gets one before anything follows it.
-    if (!added.empty() && insertAt == old.size() && !old.empty() && old.back() != '\n' &&
-        insertAt > (utf8 ? 3u : 0u)) {
+    if (!added.empty() && insertAt == old.size() && !old.empty() && old.back() != '\n') {
         added = lineEnd + added;
     }
 

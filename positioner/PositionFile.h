@@ -41,8 +41,9 @@ std::vector<LONG> NumbersInEntryLines(const std::string& bytes);
 // of the entry replaced or added, every other byte as it was: a store never
 // re-encodes what another code page wrote. Added lines end as the file's
 // lines end. HRESULT_FROM_WIN32(ERROR_INVALID_DATA) for a file that can't be
-// rewritten so (UTF-16, with or without a byte-order mark) and for a new key
-// that already holds a line.
+// rewritten so (UTF-16, with or without a byte-order mark; UTF-8 with its
+// mark, which Windows and Wine read apart) and for a new key that already
+// holds a line.
 HRESULT EditPositionFile(const std::string& old, const PositionEdit& edit, std::string& edited);
 
 // Splits one "name,number" entry of the file into a record.

@@ -206,6 +206,11 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* position
 }
 
 HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
+    // Every refusal that needs no positioner comes before the positioner is
+    // told anything: a file that can't be replaced (read-only, a folder in
+    // its place, a copy beside it that won't go) is refused here, one that
+    // a rewrite could damage below.
+    RETURN_IF_FAILED(CheckReplaceable(iniPath));
     // Never a number from a list older than the file: another writer's
     // change may have left its time and size as they were. The list is the
     // file's as the platform reads it; the copy is made from its bytes.

@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <sddl.h>
 #include <shlwapi.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -656,18 +660,105 @@ TEST_F(PositionStoreTest, WithoutAPathAStoreIsRefusedBeforeAnyCommand) {
 }
 
 // A file the user made read-only can't be replaced, and waiting changes
-// nothing: the store says so at once, with the file as it was.
+// nothing: the store says so at once, before the positioner is told
+// anything, with the file as it was.
 TEST_F(PositionStoreTest, AReadOnlyFileFailsTheStoreAndStaysAsItWas) {
     const std::string file = Ini({"0=1", "1=Astra,1"});
     WriteFile(file);
     ASSERT_TRUE(SetFileAttributesA(data_.FilePath(kFile).c_str(), FILE_ATTRIBUTE_READONLY));
     IDiseqcControl* store = Open();
     EXPECT_EQ(store->StorePosition("Hotbird"), HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED));
-    EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});  // the positioner has it, unnamed
+    EXPECT_TRUE(Driver().Calls().empty());
     EXPECT_EQ(support::PositionNames(store), std::vector<std::string>{"Astra"});
     SetFileAttributesA(data_.FilePath(kFile).c_str(), FILE_ATTRIBUTE_NORMAL);
     EXPECT_EQ(FileText(), file);
     EXPECT_FALSE(data_.Exists(std::string(kFile) + ".new"));
+}
+
+// The file's owner, group and access list as the platform reads them, in
+// its own text form; "" when it won't say.
+std::string SecurityOf(const std::string& path) {
+    const SECURITY_INFORMATION what =
+        OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION;
+    DWORD size = 0;
+    GetFileSecurityA(path.c_str(), what, nullptr, 0, &size);
+    std::vector<BYTE> descriptor(size ? size : 1);
+    if (!GetFileSecurityA(path.c_str(), what, descriptor.data(), size, &size)) return "";
+    char* text = nullptr;
+    if (!ConvertSecurityDescriptorToStringSecurityDescriptorA(descriptor.data(), SDDL_REVISION_1,
+                                                              what, &text, nullptr)) {
+        return "";
+    }
+    const std::string result = text;
+    LocalFree(text);
+    return result;
+}
+
+FILETIME CreationOf(const std::string& path) {
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    EXPECT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data));
+    return data.ftCreationTime;
+}
+
+// A store replaces the file with a copy: the copy takes on what the file
+// carried beside its bytes. A hidden file the user or a setup tool hid stays
+// hidden, a system file stays one.
+TEST_F(PositionStoreTest, AStoreKeepsTheFilesHiddenAndSystemAttributes) {
+    const DWORD kept = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    WriteFile(Ini({"0=1", "1=Astra,1"}));
+    const std::string path = data_.FilePath(kFile);
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), kept));
+    IDiseqcControl* store = Open();
+    for (const char* name : {"Hotbird", "Thor"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(store->StorePosition(name), S_OK);
+        EXPECT_EQ(GetFileAttributesA(path.c_str()) & kept, kept);
+        EXPECT_FALSE(data_.Exists(std::string(kFile) + ".new"));
+    }
+    EXPECT_EQ(TakeSent(), (std::vector<Bytes>{Store(2), Store(3)}));
+    EXPECT_EQ(FileText(), Ini({"0=3", "1=Astra,1", "2=Hotbird,2", "3=Thor,3"}));
+}
+
+// The file was made once; a store only changes what it holds.
+TEST_F(PositionStoreTest, AStoreKeepsTheFilesCreationTime) {
+    WriteFile(Ini({"0=1", "1=Astra,1"}));
+    const std::string path = data_.FilePath(kFile);
+    const FILETIME made = {0xC89DC000, 0x01C07385};  // 1 January 2001
+    HANDLE file =
+        CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(file, &made, nullptr, nullptr));
+    CloseHandle(file);
+    const FILETIME given = CreationOf(path);
+    if (CompareFileTime(&made, &given) != 0) {
+        GTEST_SKIP() << "the platform keeps no creation time it is given (Wine does not, on the "
+                        "file systems of Linux)";
+    }
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
+    EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,1", "2=Hotbird,2"}));
+    const FILETIME kept = CreationOf(path);
+    EXPECT_EQ(CompareFileTime(&made, &kept), 0);
+}
+
+// Who may read and write the file is the user's to say: a store keeps the
+// owner and the access list, as far as the platform lets the plug-in read
+// and set them (Wine keeps what its file modes can hold).
+TEST_F(PositionStoreTest, AStoreKeepsTheFilesOwnerAndAccessList) {
+    WriteFile(Ini({"0=1", "1=Astra,1"}));
+    const std::string path = data_.FilePath(kFile);
+    PSECURITY_DESCRIPTOR everyone = nullptr;
+    ASSERT_TRUE(ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        "D:P(A;;FA;;;WD)", SDDL_REVISION_1, &everyone, nullptr));
+    const BOOL set = SetFileSecurityA(path.c_str(), DACL_SECURITY_INFORMATION, everyone);
+    LocalFree(everyone);
+    ASSERT_TRUE(set);
+    const std::string before = SecurityOf(path);
+    ASSERT_NE(before, "");
+    IDiseqcControl* store = Open();
+    EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
+    EXPECT_EQ(FileText(), Ini({"0=2", "1=Astra,1", "2=Hotbird,2"}));
+    EXPECT_EQ(SecurityOf(path), before);
 }
 
 // A reader that holds the file open without delete sharing (a host reading
@@ -783,6 +874,70 @@ TEST_F(PositionStoreTest, ALockHeldTooLongFailsTheStoreBeforeAnythingIsSent) {
 
     EXPECT_EQ(store->StorePosition("Hotbird"), S_OK);
     EXPECT_EQ(TakeSent(), std::vector<Bytes>{Store(2)});
+}
+
+// One bound for the whole store, not one for each wait: another store holds
+// the lock for 6 s, and a program holds the file against reading until 6 s
+// after that. The store gives up once its 10 s are up, with the file's code
+// and nothing sent; waits of 10 s each would have let it through at 12 s.
+TEST_F(PositionStoreTest, TheWaitsOfOneStoreShareOneBound) {
+    const std::string file = Ini({"0=1", "1=Astra,1"});
+    WriteFile(file);
+    data_.Write("MotorPosition.ini.lock", "");
+    IDiseqcControl* store = Open();
+    ULONGLONG waited = 0;
+    {
+        const support::HeldFile lock(data_.FilePath("MotorPosition.ini.lock"), 0, 6000);
+        const support::HeldFile held(data_.FilePath(kFile), 0, 12000);
+        ASSERT_TRUE(lock.Held() && held.Held());
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(store->StorePosition("Hotbird"), HRESULT_FROM_WIN32(ERROR_SHARING_VIOLATION));
+        waited = GetTickCount64() - start;
+    }
+    EXPECT_GE(waited, 9000u) << "it gave up before its bound";
+    EXPECT_TRUE(Driver().Calls().empty());
+    EXPECT_EQ(FileText(), file);
+    EXPECT_FALSE(data_.Exists("MotorPosition.ini.lock"));
+    printf("  gave up after %.1f s\n", static_cast<double>(waited) / 1000);
+}
+
+// Another program that opens the file without sharing again and again, a
+// millisecond at a time (a scanner, a backup), between and during the
+// store's reads and its replace: each store waits its turn within its
+// bound and none is lost.
+TEST_F(PositionStoreTest, AProgramThatKeepsOpeningTheFileCostsNoStore) {
+    WriteFile(Ini({"0=1", "1=Astra,1"}));
+    const std::string path = data_.FilePath(kFile);
+    IDiseqcControl* store = Open();
+    std::atomic<bool> stop{false};
+    std::atomic<int> opens{0};
+    std::thread other([&] {
+        while (!stop) {
+            // Tried again at once: it takes the file the moment the store
+            // lets go of it, between the store's reads too.
+            HANDLE file =
+                CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+            if (file == INVALID_HANDLE_VALUE) continue;
+            ++opens;
+            Sleep(1);  // how long it holds the file, not a wait for anything
+            CloseHandle(file);
+            Sleep(1);  // the other program's pace
+        }
+    });
+    std::vector<std::string> lines = {"1=Astra,1"};
+    for (int k = 2; k <= 21; ++k) {
+        const std::string name = "Site " + std::to_string(k);
+        EXPECT_EQ(store->StorePosition(name.c_str()), S_OK) << name;
+        lines.push_back(std::to_string(k) + "=" + name + "," + std::to_string(k));
+    }
+    stop = true;
+    other.join();
+    lines.insert(lines.begin(), "0=21");
+    EXPECT_EQ(FileText(), Ini(lines));
+    EXPECT_EQ(support::PositionNames(Open()).size(), 21u);
+    EXPECT_EQ(TakeSent().size(), 20u);
+    EXPECT_GT(opens.load(), 20);
+    printf("  20 stores while the file was opened %d times\n", opens.load());
 }
 
 // What a crash leaves beside the file: a copy that never replaced it, which
@@ -1012,13 +1167,15 @@ TEST_F(PositionStoreTest, AStoreIntoEachKindOfFileAnswersAndKeepsEveryOtherByte)
          {Store(2)},
          Ini({"0=2", "1=\xC0\xF1\xF2\xF0\xE0,1", "2=Thor,2"}),
          2},
+        // Windows reads the mark as ANSI text before the first line, Wine as
+        // UTF-8: no bytes a store could write read alike on both.
         {"UTF-8 with its mark",
          "\xEF\xBB\xBF" + Ini({"0=1", "1=Caf\xC3\xA9,1"}),
          "T\xFCrksat",
-         S_OK,
-         {Store(2)},
-         "\xEF\xBB\xBF" + Ini({"0=2", "1=Caf\xC3\xA9,1", "2=T\xC3\xBCrksat,2"}),
-         2},
+         kUnsafeFile,
+         {},
+         "",
+         -999},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -281,6 +281,95 @@ TEST_F(DamagedFiles, PositionFileStillLoadsAndOnlyTheStoreWritesIt) {
     }
 }
 
+// Every refusal that needs no positioner comes before the positioner is told
+// anything: a file the store can't replace, one it could damage, and one it
+// can't read to its end. Each answers its error with no block offered to
+// the driver and every byte of the folder as it was, so that no position is
+// ever stored that no name leads to.
+TEST_F(DamagedFiles, AStoreRefusesBeforeAnyCommandWhatNeedsNoPositioner) {
+    const std::string entries = "1=Astra,1\r\n2=Hotbird,2\r\n";
+    const std::string twoSites = "[Position]\r\n0=2\r\n" + entries;
+    const std::string copy = std::string(kPositionFile) + ".new";
+    const struct {
+        const char* what;
+        std::function<void(const TestDataFolder&)> damage;
+        HRESULT refused;
+    } cases[] = {
+        {"a read-only file",
+         [&](const TestDataFolder& d) {
+             d.Write(kPositionFile, twoSites);
+             SetFileAttributesA(d.FilePath(kPositionFile).c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         kAccessDenied},
+        {"a folder in the file's place",
+         [](const TestDataFolder& d) { WriteNested(d, "MotorPosition.ini\\keep.txt", "kept"); },
+         kAccessDenied},
+        {"a folder in the copy's place",
+         [&](const TestDataFolder& d) {
+             d.Write(kPositionFile, twoSites);
+             WriteNested(d, copy + "\\keep.txt", "kept");
+         },
+         kAccessDenied},
+        {"a read-only copy left beside the file",
+         [&](const TestDataFolder& d) {
+             d.Write(kPositionFile, twoSites);
+             d.Write(copy, "[Position]\r\n0=1\r\n");
+             SetFileAttributesA(d.FilePath(copy).c_str(), FILE_ATTRIBUTE_READONLY);
+         },
+         kAccessDenied},
+        {"a UTF-16 file",
+         [&](const TestDataFolder& d) { d.Write(kPositionFile, Utf16File(twoSites)); },
+         kUnsafeFile},
+        {"a file that starts with the UTF-8 mark",
+         [&](const TestDataFolder& d) { d.Write(kPositionFile, "\xEF\xBB\xBF" + twoSites); },
+         kUnsafeFile},
+        {"a negative count",
+         [&](const TestDataFolder& d) {
+             d.Write(kPositionFile, "[Position]\r\n0=-2\r\n" + entries);
+         },
+         kUnsafeFile},
+        {"a count in words",
+         [&](const TestDataFolder& d) {
+             d.Write(kPositionFile, "[Position]\r\n0=two\r\n" + entries);
+         },
+         kUnsafeFile},
+        // Read as the number 2, which names the entries present: only the
+        // text after it is wrong.
+        {"a count with text after its digits",
+         [&](const TestDataFolder& d) {
+             d.Write(kPositionFile, "[Position]\r\n0=2abc\r\n" + entries);
+         },
+         kUnsafeFile},
+        {"a count below the keys present",
+         [&](const TestDataFolder& d) {
+             d.Write(kPositionFile, "[Position]\r\n0=1\r\n" + entries);
+         },
+         kUnsafeFile},
+        {"a count beyond what is read",
+         [&](const TestDataFolder& d) {
+             d.Write(kPositionFile, "[Position]\r\n0=2000000000\r\n" + entries);
+         },
+         kBeyondTheBound},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestDataFolder data;
+        c.damage(data);
+        const FolderSnapshot before = support::SnapshotOf(data.Path());
+        ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
+        ASSERT_TRUE(plugin);
+        ComPtr<IDiseqcControl> diseqc = support::DiseqcOf(plugin.Get());
+        ASSERT_EQ(plugin->SetFilterGraph(&graph_, 0), E_NOTIMPL);
+        tuner_.Driver().ClearCalls();
+
+        EXPECT_EQ(diseqc->StorePosition("New site"), c.refused);
+        EXPECT_TRUE(tuner_.Driver().Calls().empty());
+        EXPECT_EQ(support::DifferencesOf(before, support::SnapshotOf(data.Path())), "");
+        diseqc.Reset();
+        EXPECT_EQ(plugin.Detach()->Release(), 0u);
+    }
+}
+
 // A record whose number doesn't fit the positioner's one byte is kept as the
 // file holds it and never driven to: its low byte would name another slot.
 // Stored again, it takes a free slot as a new name does.
