@@ -142,6 +142,7 @@ MotorSettings ReadMotorSettings(const char* path) {
     settings.degreesPerSecond = ReadNumber(path, "DegreesPerSecond", 0.5, 10, 0);
     settings.mostWaitSeconds = ReadNumber(path, "MostWaitSeconds", 1, 120, 45);
     settings.usals = ReadNumber(path, "Usals", 0, 1, 1) != 0;
+    settings.reverse = ReadNumber(path, "Reverse", 0, 1, 0) != 0;
     ReadSatellites(path, settings.satellites);
     return settings;
 }

@@ -38,6 +38,7 @@ struct MotorSettings {
     double degreesPerSecond = 0;  // 0: not set, so a tune does not wait
     double mostWaitSeconds = 45;  // the bound of one wait
     bool usals = true;            // with a site: send the angle, not the stored goto
+    bool reverse = false;         // a motor mounted the other way round: east and west swap
     // In the file's order, each number once.
     SatelliteList satellites;
 

@@ -45,7 +45,7 @@ HRESULT CSatTunerPlugin::GotoSlot(BYTE number) {
     if (gotoFollowsSwitchMessage) Pause(settings.pauseMs);
     DriverOutcome outcome;
     if (sendsAngle) {
-        const std::array<BYTE, 2> encoded = GotoAngleBytes(angle);
+        const std::array<BYTE, 2> encoded = GotoAngleBytes(angle, TurnsReversed(settings.motor));
         const BYTE message[] = {kFraming, kPositioner, kGotoAngle, encoded[0], encoded[1]};
         outcome = SendRepeated(message, sizeof message, settings.gotoRepeats, settings.pauseMs);
         // For what the plug-in believes, it is the goto of that position.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "BlockImage.h"
 #include "DiseqcDecoder.h"
+#include "DishModel.h"
 #include "HostContract.h"
 #include "HostTuneRequest.h"
 #include "PluginHost.h"
@@ -84,9 +86,10 @@ private:
     ComPtr<IDiseqcControl> diseqc_;
 };
 
-std::string SiteWith(const char* latitude, const char* longitude, const char* satellite) {
-    return std::string("[Motor]\r\nLatitude=") + latitude + "\r\nLongitude=" + longitude +
-           "\r\n[Satellites]\r\n1=" + satellite + "\r\n";
+std::string SiteWith(const char* latitude, const char* longitude, const char* satellite,
+                     const char* more = "") {
+    return std::string("[Motor]\r\nLatitude=") + latitude + "\r\nLongitude=" + longitude + "\r\n" +
+           more + "[Satellites]\r\n1=" + satellite + "\r\n";
 }
 
 struct AngleCase {
@@ -96,6 +99,7 @@ struct AngleCase {
     const char* satellite;
     int high;  // -1: below the horizon, refused
     int low;
+    const char* more = "";  // more of [Motor]
 };
 
 void PrintTo(const AngleCase& c, std::ostream* out) { *out << c.what; }
@@ -105,7 +109,7 @@ class Angles : public testing::TestWithParam<AngleCase> {};
 // No position file at all: the site and the satellite are all it takes.
 TEST_P(Angles, TheGotoCarriesTheAngleOfTheSatelliteFromTheSite) {
     const AngleCase& c = GetParam();
-    Rig rig(SiteWith(c.latitude, c.longitude, c.satellite));
+    Rig rig(SiteWith(c.latitude, c.longitude, c.satellite, c.more));
     if (c.high < 0) {
         EXPECT_EQ(rig.Diseqc()->GotoPosition(1), E_INVALIDARG);
         EXPECT_EQ(rig.TakeOffered(), Blocks{});
@@ -126,14 +130,57 @@ INSTANTIATE_TEST_SUITE_P(
         AngleCase{"Galaxy101WestFromNewYork", "40.0N", "74.0W", "101.0W", 0xD1, 0xE6},
         AngleCase{"SignedDegrees", "40.0", "-74.0", "-101.0", 0xD1, 0xE6},
         AngleCase{"LowerCaseLetters", "52.0n", "0.0e", "30.0w", 0xD2, 0x0E},
-        AngleCase{"SouthernSite", "33.87S", "151.21E", "156.0E", 0xE0, 0x58},
         AngleCase{"DueSouth", "52", "19.2E", "19.2E", 0xE0, 0x00},
+        // South of the equator the motor faces north: the sky's east is its west.
+        AngleCase{"EastFromSydney", "33.87S", "151.21E", "156.0E", 0xD0, 0x58},
+        AngleCase{"WestFromSydney", "33.87S", "151.21E", "122.0E", 0xE2, 0x12},
+        AngleCase{"EastFromJohannesburg", "26.20S", "28.00E", "36.0E", 0xD0, 0x94},
+        AngleCase{"SignedSouth", "-26.2", "28", "36", 0xD0, 0x94},
+        AngleCase{"DueNorthFromTheSouth", "33.87S", "151.21E", "151.21E", 0xE0, 0x00},
+        AngleCase{"TheEquatorCountsAsNorth", "0", "0", "45.0W", 0xD3, 0x3D},
+        // A motor mounted the other way round swaps them once more.
+        AngleCase{"ReversedIn52North", "52.0N", "0.0E", "19.2E", 0xD1, 0x52, "Reverse=1\r\n"},
+        AngleCase{"ReversedInSydney", "33.87S", "151.21E", "156.0E", 0xE0, 0x58, "Reverse=1\r\n"},
+        AngleCase{"ReverseOff", "33.87S", "151.21E", "156.0E", 0xD0, 0x58, "Reverse=0\r\n"},
+        AngleCase{"ReverseNoNumber", "52.0N", "0.0E", "19.2E", 0xE1, 0x52, "Reverse=yes\r\n"},
         AngleCase{"JustAboveTheHorizon", "52.0N", "0.0E", "75.0E", 0xE5, 0x04},
         AngleCase{"BelowTheHorizon", "52.0N", "0.0E", "76.0E", -1, 0},
         AngleCase{"OppositeSideOfTheEarth", "52.0N", "0.0E", "180.0E", -1, 0},
         AngleCase{"FarNorth", "85.0N", "0.0E", "0.0E", -1, 0}),
     [](const testing::TestParamInfo<AngleCase>& row) { return std::string(row.param.what); });
 // clang-format on
+
+// The simulator's dish, mounted at the site, turns as the plug-in's goto
+// tells it: toward the satellite's side of the sky, north or south of the
+// equator.
+TEST(Usals, TheGotoTurnsTheDishTowardTheSatellitesSideOfTheSky) {
+    const struct {
+        double latitude;
+        double longitude;
+        double satellite;
+    } sites[] = {
+        {-33.87, 151.21, 156.0}, {-33.87, 151.21, 122.0}, {-26.20, 28.00, 36.0},
+        {52.0, 0.0, 19.2},       {40.0, -74.0, -101.0},
+    };
+    for (const auto& site : sites) {
+        char settings[160];
+        snprintf(settings, sizeof settings,
+                 "[Motor]\r\nLatitude=%.2f\r\nLongitude=%.2f\r\n[Satellites]\r\n1=%.1f\r\n",
+                 site.latitude, site.longitude, site.satellite);
+        SCOPED_TRACE(settings);
+        Rig rig(settings);
+        EXPECT_EQ(rig.Diseqc()->GotoPosition(1), S_OK);
+        const std::vector<sim::DriverBlock> sent = rig.Driver().SentBlocks();
+        ASSERT_EQ(sent.size(), 1u);
+        sim::DishModel::Settings mount;
+        mount.siteLatitude = site.latitude;
+        sim::DishModel dish(mount);
+        const sim::DishAnswer answer = dish.Accept(sent[0]);
+        dish.Settle();
+        // The dish's angles count toward the sky's east.
+        EXPECT_GT(dish.Angle() * (site.satellite - site.longitude), 1) << answer.effect;
+    }
+}
 
 constexpr char kStoredOne[] = "[Position]\r\n0=1\r\n1=Astra,1\r\n";
 
