@@ -103,8 +103,9 @@ private:
     // Under the lock, at a tune's end: the wait for the dish at motor
     // position number, if it is still on its way there (null: none).
     HANDLE BeginDishWait(LONG motorPosition, DWORD& waitMs);
-    // With the lock free: waits out the dish, or less when a newer tune or
-    // whatever replaces or forgets the dish's travel ends the wait.
+    // With the lock free: waits out the dish (wait: the one BeginDishWait
+    // gave), or less when a newer tune or whatever replaces or forgets the
+    // dish's travel ends the wait.
     void WaitForDish(HANDLE wait, DWORD waitMs);
 
     EquipmentMemory equipment;  // what the switch selects and where the dish stands
