@@ -96,13 +96,16 @@ private:
                    const MotorSettings& motor);
     // Another graph, card or link: the switch and the dish may stand anywhere.
     void ForgetEquipment();
-    // The host drove the dish itself: no angle tells where it stands.
-    void AfterHostMotorCommand(ULONG command, const DriverOutcome& outcome);
+    // The host drove the dish itself: no angle tells where it stands, unless
+    // it sent the stored goto (of motor position number) that the plug-in
+    // sends itself.
+    void AfterHostMotorCommand(ULONG command, BYTE number, const DriverOutcome& outcome);
     // Under the lock, at a tune's end: the wait for the dish at motor
     // position number, if it is still on its way there (null: none).
     HANDLE BeginDishWait(LONG motorPosition, DWORD& waitMs);
-    // With the lock free: waits out the dish, or less when a newer tune or a
-    // detach ends the wait.
+    // With the lock free: waits out the dish (wait: the one BeginDishWait
+    // gave), or less when a newer tune or whatever replaces or forgets the
+    // dish's travel ends the wait.
     void WaitForDish(HANDLE wait, DWORD waitMs);
 
     EquipmentMemory equipment;  // what the switch selects and where the dish stands

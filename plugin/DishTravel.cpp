@@ -40,6 +40,7 @@ double DishTravel::LongestTurn(double target, const std::vector<double>& candida
 }
 
 void DishTravel::Departed(LONG number, double target, double travelMs, ULONGLONG nowMs) {
+    EndWait();  // the wait was for the travel this one replaces
     if (known_ && nowMs >= arrivalMs_) {
         fromLow_ = fromHigh_ = to_;
         fromKnown_ = true;
@@ -57,6 +58,7 @@ void DishTravel::Departed(LONG number, double target, double travelMs, ULONGLONG
 }
 
 void DishTravel::Lost() {
+    EndWait();  // nothing tells any more when the dish gets there
     known_ = false;
     fromKnown_ = false;
     number_ = 0;

@@ -1,8 +1,9 @@
 // Where the dish is headed and when it should get there, as far as the
-// plug-in's own gotos tell: the angle of the last goto, the angle it set off
-// from, and the moment of arrival. A tune that needs the dish there waits
-// for that moment, with the object's lock free; a newer tune or a detach
-// ends the wait at once.
+// plug-in's own gotos tell: the angle of the last goto, the stretch it set
+// off from, and the moment of arrival. A tune that needs the dish there
+// waits for that moment, with the object's lock free. Whatever replaces that
+// travel (a new departure) or forgets it (Lost), and a newer tune, ends the
+// wait at once.
 #pragma once
 
 #include <windows.h>
@@ -27,9 +28,11 @@ public:
     // (candidates) when nothing tells.
     double LongestTurn(double target, const std::vector<double>& candidates, ULONGLONG nowMs) const;
     // A goto of motor position number toward target went out at nowMs and
-    // takes travelMs.
+    // takes travelMs. The dish sets off from wherever the travel before may
+    // have left it; the wait under way ends.
     void Departed(LONG number, double target, double travelMs, ULONGLONG nowMs);
     // The dish may stand anywhere: the host drove it, or a goto was refused.
+    // The wait under way ends.
     void Lost();
 
     // How long a tune that needs motor position number still waits at nowMs

@@ -23,7 +23,6 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetFilterGraph(IFilterGraph* graph, L
 // link it uses is let go.
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::ReleaseFilterGraph() noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
-        dishTravel.EndWait();  // a tune waiting for the dish returns now
         tunerProperties.Reset();
         filterGraph.Reset();
         ForgetEquipment();  // whatever comes next may be other equipment
@@ -33,6 +32,7 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::ReleaseFilterGraph() noexcept {
 
 // Both memories of the equipment: what the switch selects and where the
 // dish stands, and where the plug-in's gotos sent it and when it arrives.
+// A tune waiting for the dish returns now.
 void CSatTunerPlugin::ForgetEquipment() {
     equipment.Forget();
     dishTravel.Lost();

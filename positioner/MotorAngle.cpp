@@ -34,10 +34,18 @@ bool PositionAngle(const MotorSettings& settings, LONG number, double& angle) {
     return MotorAngleOf(settings.latitude, settings.longitude, *satellite, angle);
 }
 
-std::array<BYTE, 2> GotoAngleBytes(double angle) {
+bool TurnsReversed(const MotorSettings& settings) {
+    const bool facesNorth =
+        settings.hasSite && settings.latitude < 0;  // the equator counts as north
+    return facesNorth != settings.reverse;
+}
+
+std::array<BYTE, 2> GotoAngleBytes(double angle, bool reversed) {
     long sixteenths = std::lround(std::fabs(angle) * 16.0);
     if (sixteenths > kMostSixteenths) sixteenths = kMostSixteenths;
-    const BYTE direction = angle > 0 ? 0xD0 : 0xE0;
+    // The middle is spelled one way, whichever way the motor faces.
+    const bool motorWest = sixteenths != 0 && (angle > 0) != reversed;
+    const BYTE direction = motorWest ? 0xD0 : 0xE0;
     return {static_cast<BYTE>(direction | (sixteenths >> 8)), static_cast<BYTE>(sixteenths & 0xFF)};
 }
 

@@ -11,8 +11,9 @@ namespace sattuner {
 
 struct MotorSettings;
 
-// Degrees from the motor's middle, west positive; false when the satellite
-// stands at or below the site's horizon, where no angle reaches it.
+// Degrees from the motor's middle, positive toward the sky's west; false
+// when the satellite stands at or below the site's horizon, where no angle
+// reaches it.
 bool MotorAngleOf(double siteLatitude, double siteLongitude, double satelliteLongitude,
                   double& angle);
 
@@ -20,8 +21,13 @@ bool MotorAngleOf(double siteLatitude, double siteLongitude, double satelliteLon
 // site, without the position in [Satellites], or below the horizon.
 bool PositionAngle(const MotorSettings& settings, LONG number, double& angle);
 
-// 0xD0 (west) or 0xE0 (east) with the high bits of the angle in sixteenths
-// of a degree, then its low byte.
-std::array<BYTE, 2> GotoAngleBytes(double angle);
+// Whether the motor's east and west are the sky's reversed: south of the
+// equator a motor faces north, and Reverse=1 is one mounted the other way round.
+bool TurnsReversed(const MotorSettings& settings);
+
+// The motor's west (0xD0) or east (0xE0) with the high bits of the angle in
+// sixteenths of a degree, then its low byte; reversed: the motor's east and
+// west are the sky's reversed.
+std::array<BYTE, 2> GotoAngleBytes(double angle, bool reversed);
 
 }  // namespace sattuner

@@ -45,7 +45,7 @@ HRESULT CSatTunerPlugin::GotoSlot(BYTE number) {
     if (gotoFollowsSwitchMessage) Pause(settings.pauseMs);
     DriverOutcome outcome;
     if (sendsAngle) {
-        const std::array<BYTE, 2> encoded = GotoAngleBytes(angle);
+        const std::array<BYTE, 2> encoded = GotoAngleBytes(angle, TurnsReversed(settings.motor));
         const BYTE message[] = {kFraming, kPositioner, kGotoAngle, encoded[0], encoded[1]};
         outcome = SendRepeated(message, sizeof message, settings.gotoRepeats, settings.pauseMs);
         // For what the plug-in believes, it is the goto of that position.
@@ -82,7 +82,8 @@ void CSatTunerPlugin::AfterGoto(LONG number, const double* angle, const DriverOu
     dishTravel.Departed(number, *angle, travelMs, now);
 }
 
-void CSatTunerPlugin::AfterHostMotorCommand(ULONG command, const DriverOutcome& outcome) {
+void CSatTunerPlugin::AfterHostMotorCommand(ULONG command, BYTE number,
+                                            const DriverOutcome& outcome) {
     if (!outcome.driverHadBlock) return;
     switch (command) {
         case POSITIONER_STORE:  // these leave the dish where it stands
@@ -90,6 +91,16 @@ void CSatTunerPlugin::AfterHostMotorCommand(ULONG command, const DriverOutcome& 
         case POSITIONER_EAST_LIMIT:
         case POSITIONER_COMMAND_76:
             break;
+        case POSITIONER_GOTO: {
+            // Where the plug-in sends this position's stored goto itself, the
+            // host's is that very goto: the dish sets off from where the
+            // travel before left it. Elsewhere no angle tells what the slot holds.
+            const MotorSettings motor = diseqcSettings.Current().motor;
+            double angle = 0;
+            const bool own = !SendsAngle(motor, number) && PositionAngle(motor, number, angle);
+            AfterGoto(number, own ? &angle : nullptr, outcome, motor);
+            break;
+        }
         default:
             dishTravel.Lost();
             break;

@@ -40,7 +40,7 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::PositionerCommand(ULONG command, BYTE
         // The host's own command goes out once, as the host built it.
         const DriverOutcome outcome =
             SendPositionerCommand(command, param1, param2, DiseqcSettings());
-        AfterHostMotorCommand(command, outcome);
+        AfterHostMotorCommand(command, param1, outcome);
         return outcome.result;
     });
 }

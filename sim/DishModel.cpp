@@ -227,7 +227,7 @@ void DishModel::Positioner(const BYTE* bytes, size_t length, DishAnswer& answer)
         }
         case 0x68:
         case 0x69: {
-            const int direction = command == 0x68 ? 1 : -1;
+            const int direction = command == 0x68 ? 1 : -1;  // the motor's own
             const char* way = direction > 0 ? "east" : "west";
             if (!hasData) {
                 answer.effect = Format("drive %s without its data byte; ignored", way);
@@ -247,7 +247,7 @@ void DishModel::Positioner(const BYTE* bytes, size_t length, DishAnswer& answer)
                 distance = steps * settings_.degreesPerStep;
                 how = Format("drive %s %d step%s", way, steps, steps == 1 ? "" : "s");
             }
-            TurnTo(Angle() + direction * distance, answer);
+            TurnTo(Angle() + direction * MotorEast() * distance, answer);
             answer.effect = how + ": " + answer.effect;
             return;
         }
@@ -291,7 +291,7 @@ void DishModel::Positioner(const BYTE* bytes, size_t length, DishAnswer& answer)
                 return;
             }
             const double degrees = (((bytes[3] & 0x0F) << 8) | bytes[4]) / 16.0;
-            const double target = direction == 0xE ? degrees : -degrees;
+            const double target = (direction == 0xE ? degrees : -degrees) * MotorEast();
             TurnTo(target, answer);
             answer.effect = "goto angle " + FormatAngle(target) + ": " + answer.effect;
             return;
@@ -313,12 +313,17 @@ void DishModel::StopAt(double time) {
 
 double DishModel::Clamp(double angle) const {
     angle = std::max(-settings_.mechanicalLimit, std::min(settings_.mechanicalLimit, angle));
-    if (limitsOn_ && hasEastLimit_) angle = std::min(angle, eastLimit_);
-    if (limitsOn_ && hasWestLimit_) angle = std::max(angle, westLimit_);
+    // Each soft limit holds the dish on the side of the motor's own direction.
+    const int east = MotorEast();
+    if (limitsOn_ && hasEastLimit_ && (angle - eastLimit_) * east > 0) angle = eastLimit_;
+    if (limitsOn_ && hasWestLimit_ && (angle - westLimit_) * east < 0) angle = westLimit_;
     return angle;
 }
 
 double DishModel::EndOfTravel(int direction) const { return Clamp(direction * 1e9); }
+
+// A polar mount faces the equator: south of it, the motor looks north.
+int DishModel::MotorEast() const { return settings_.siteLatitude < 0 ? -1 : 1; }
 
 void DishModel::TurnTo(double wanted, DishAnswer& answer) {
     StopAt(now_);
@@ -326,7 +331,9 @@ void DishModel::TurnTo(double wanted, DishAnswer& answer) {
     const double target = Clamp(wanted);
     std::string limit;
     if (std::fabs(target - wanted) > 1e-9) {
-        limit = Format(" (held at the %s limit)", target > wanted ? "west" : "east");
+        // Held back from the motor's west: at its west limit.
+        const bool west = (target - wanted) * MotorEast() > 0;
+        limit = Format(" (held at the %s limit)", west ? "west" : "east");
     }
     const double seconds = std::fabs(target - from) / settings_.degreesPerSecond;
     if (seconds < 1e-9) {
@@ -352,7 +359,7 @@ void DishModel::StartTurn(double from, double target, double seconds, bool conti
 void DishModel::DriveWithoutEnd(int direction, DishAnswer& answer) {
     StopAt(now_);
     const double from = Angle();
-    const double target = EndOfTravel(direction);
+    const double target = EndOfTravel(direction * MotorEast());
     const double seconds = std::fabs(target - from) / settings_.degreesPerSecond;
     const char* way = direction > 0 ? "east" : "west";
     if (seconds < 1e-9) {

@@ -19,7 +19,7 @@
 namespace sim {
 
 // One stretch of the dish's turning: from (start, fromAngle) to (end, toAngle).
-// Angles in degrees, east positive.
+// Angles in degrees, toward the sky's east positive.
 struct DishMotion {
     double start = 0;
     double end = 0;
@@ -72,6 +72,10 @@ public:
         double degreesPerStep = 0.1;  // one step of a "drive n steps" command
         double startAngle = 0;
         double mechanicalLimit = 80;  // the mount turns no further either way
+        // Degrees, north positive. A mount south of the equator faces north:
+        // the motor's own east (E in a goto angle, drive east, the east
+        // limit) is the sky's west there.
+        double siteLatitude = 0;
     };
 
     // 22 kHz tone: 13.5 ms per byte (9 bits of 1.5 ms), 15 ms quiet after.
@@ -139,10 +143,13 @@ private:
     void TurnTo(double target, DishAnswer& answer);
     // Records a turn from now on and tells the answer about it.
     void StartTurn(double from, double target, double seconds, bool continuous, DishAnswer& answer);
+    // direction: the motor's own, +1 east, -1 west.
     void DriveWithoutEnd(int direction, DishAnswer& answer);
     double Clamp(double angle) const;
-    // The furthest the dish may go in a direction (+1 east, -1 west).
+    // The furthest the dish may go in a direction of the sky (+1 east, -1 west).
     double EndOfTravel(int direction) const;
+    // The sky's direction of the motor's own east: +1 east, -1 west.
+    int MotorEast() const;
 
     Settings settings_;
     double now_ = 0;

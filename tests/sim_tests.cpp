@@ -162,6 +162,40 @@ TEST(DishModel, CheapSwitchTakesANewInputOnlyFromTheSecondMessageInARow) {
 std::vector<std::string> misuses;
 void CollectMisuse(const std::string& what) { misuses.push_back(what); }
 
+// A polar mount faces the equator: south of it the mount looks north, so
+// the motor's own east (E in a goto angle, drive east, the east limit) is
+// the sky's west. The equator counts as north.
+TEST(DishModel, ASouthernMountTurnsTheMotorsEastToTheSkysWest) {
+    const struct {
+        std::vector<BYTE> message;
+        double north;  // where the dish stands after it, toward the sky's east positive
+        bool heldAtEastLimit;
+    } steps[] = {
+        {{0xE0, 0x31, 0x6E, 0xE0, 0xFC}, 15.75, false},  // 252 / 16 east
+        {{0xE0, 0x31, 0x6E, 0xD0, 0x64}, -6.25, false},  // 100 / 16 west
+        {{0xE0, 0x31, 0x68, 0xF6}, -5.25, false},        // drive east 10 steps
+        {{0xE0, 0x31, 0x66}, -5.25, false},              // the east limit here
+        {{0xE0, 0x31, 0x6E, 0xE1, 0x00}, -5.25, true},   // 16 east, held
+        {{0xE0, 0x31, 0x6E, 0xD1, 0x00}, -16, false},    // 16 west
+    };
+    for (const double latitude : {0.0, 52.5, -0.01, -33.87}) {
+        SCOPED_TRACE(latitude);
+        sim::DishModel::Settings settings;
+        settings.siteLatitude = latitude;
+        sim::DishModel dish(settings);
+        const double sky = latitude < 0 ? -1 : 1;
+        for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+            const sim::DishAnswer answer =
+                dish.Accept(sim::DriverBlock::Decode(sim::DiseqcImage(steps[i].message)));
+            dish.Settle();
+            EXPECT_DOUBLE_EQ(dish.Angle(), sky * steps[i].north) << i << ": " << answer.effect;
+            EXPECT_EQ(answer.effect.find("held at the east limit") != std::string::npos,
+                      steps[i].heldAtEastLimit)
+                << i << ": " << answer.effect;
+        }
+    }
+}
+
 // A fake whose owner let go dies with its last reference: every later call
 // is refused and reported, and a count that only passes through 0 while the
 // owner holds it is no death.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -12,6 +13,7 @@
 
 #include "BlockImage.h"
 #include "DiseqcDecoder.h"
+#include "DishModel.h"
 #include "HostContract.h"
 #include "HostTuneRequest.h"
 #include "PluginHost.h"
@@ -51,6 +53,12 @@ public:
                    contract::kSwitchCommitted, 1, motorPosition);
     }
     IDiseqcControl* Diseqc() { return diseqc_.Get(); }
+    // The host's last references go, the DiSEqC interface's and then the
+    // object's; answers what the last Release answered.
+    ULONG LetGo() {
+        diseqc_.Reset();
+        return ReleasePlugin();
+    }
 
     // When the driver got the last goto (stored or angle) since the last
     // look; -1 when none came.
@@ -78,9 +86,10 @@ private:
     ComPtr<IDiseqcControl> diseqc_;
 };
 
-std::string SiteWith(const char* latitude, const char* longitude, const char* satellite) {
-    return std::string("[Motor]\r\nLatitude=") + latitude + "\r\nLongitude=" + longitude +
-           "\r\n[Satellites]\r\n1=" + satellite + "\r\n";
+std::string SiteWith(const char* latitude, const char* longitude, const char* satellite,
+                     const char* more = "") {
+    return std::string("[Motor]\r\nLatitude=") + latitude + "\r\nLongitude=" + longitude + "\r\n" +
+           more + "[Satellites]\r\n1=" + satellite + "\r\n";
 }
 
 struct AngleCase {
@@ -90,6 +99,7 @@ struct AngleCase {
     const char* satellite;
     int high;  // -1: below the horizon, refused
     int low;
+    const char* more = "";  // more of [Motor]
 };
 
 void PrintTo(const AngleCase& c, std::ostream* out) { *out << c.what; }
@@ -99,7 +109,7 @@ class Angles : public testing::TestWithParam<AngleCase> {};
 // No position file at all: the site and the satellite are all it takes.
 TEST_P(Angles, TheGotoCarriesTheAngleOfTheSatelliteFromTheSite) {
     const AngleCase& c = GetParam();
-    Rig rig(SiteWith(c.latitude, c.longitude, c.satellite));
+    Rig rig(SiteWith(c.latitude, c.longitude, c.satellite, c.more));
     if (c.high < 0) {
         EXPECT_EQ(rig.Diseqc()->GotoPosition(1), E_INVALIDARG);
         EXPECT_EQ(rig.TakeOffered(), Blocks{});
@@ -120,14 +130,57 @@ INSTANTIATE_TEST_SUITE_P(
         AngleCase{"Galaxy101WestFromNewYork", "40.0N", "74.0W", "101.0W", 0xD1, 0xE6},
         AngleCase{"SignedDegrees", "40.0", "-74.0", "-101.0", 0xD1, 0xE6},
         AngleCase{"LowerCaseLetters", "52.0n", "0.0e", "30.0w", 0xD2, 0x0E},
-        AngleCase{"SouthernSite", "33.87S", "151.21E", "156.0E", 0xE0, 0x58},
         AngleCase{"DueSouth", "52", "19.2E", "19.2E", 0xE0, 0x00},
+        // South of the equator the motor faces north: the sky's east is its west.
+        AngleCase{"EastFromSydney", "33.87S", "151.21E", "156.0E", 0xD0, 0x58},
+        AngleCase{"WestFromSydney", "33.87S", "151.21E", "122.0E", 0xE2, 0x12},
+        AngleCase{"EastFromJohannesburg", "26.20S", "28.00E", "36.0E", 0xD0, 0x94},
+        AngleCase{"SignedSouth", "-26.2", "28", "36", 0xD0, 0x94},
+        AngleCase{"DueNorthFromTheSouth", "33.87S", "151.21E", "151.21E", 0xE0, 0x00},
+        AngleCase{"TheEquatorCountsAsNorth", "0", "0", "45.0W", 0xD3, 0x3D},
+        // A motor mounted the other way round swaps them once more.
+        AngleCase{"ReversedIn52North", "52.0N", "0.0E", "19.2E", 0xD1, 0x52, "Reverse=1\r\n"},
+        AngleCase{"ReversedInSydney", "33.87S", "151.21E", "156.0E", 0xE0, 0x58, "Reverse=1\r\n"},
+        AngleCase{"ReverseOff", "33.87S", "151.21E", "156.0E", 0xD0, 0x58, "Reverse=0\r\n"},
+        AngleCase{"ReverseNoNumber", "52.0N", "0.0E", "19.2E", 0xE1, 0x52, "Reverse=yes\r\n"},
         AngleCase{"JustAboveTheHorizon", "52.0N", "0.0E", "75.0E", 0xE5, 0x04},
         AngleCase{"BelowTheHorizon", "52.0N", "0.0E", "76.0E", -1, 0},
         AngleCase{"OppositeSideOfTheEarth", "52.0N", "0.0E", "180.0E", -1, 0},
         AngleCase{"FarNorth", "85.0N", "0.0E", "0.0E", -1, 0}),
     [](const testing::TestParamInfo<AngleCase>& row) { return std::string(row.param.what); });
 // clang-format on
+
+// The simulator's dish, mounted at the site, turns as the plug-in's goto
+// tells it: toward the satellite's side of the sky, north or south of the
+// equator.
+TEST(Usals, TheGotoTurnsTheDishTowardTheSatellitesSideOfTheSky) {
+    const struct {
+        double latitude;
+        double longitude;
+        double satellite;
+    } sites[] = {
+        {-33.87, 151.21, 156.0}, {-33.87, 151.21, 122.0}, {-26.20, 28.00, 36.0},
+        {52.0, 0.0, 19.2},       {40.0, -74.0, -101.0},
+    };
+    for (const auto& site : sites) {
+        char settings[160];
+        snprintf(settings, sizeof settings,
+                 "[Motor]\r\nLatitude=%.2f\r\nLongitude=%.2f\r\n[Satellites]\r\n1=%.1f\r\n",
+                 site.latitude, site.longitude, site.satellite);
+        SCOPED_TRACE(settings);
+        Rig rig(settings);
+        EXPECT_EQ(rig.Diseqc()->GotoPosition(1), S_OK);
+        const std::vector<sim::DriverBlock> sent = rig.Driver().SentBlocks();
+        ASSERT_EQ(sent.size(), 1u);
+        sim::DishModel::Settings mount;
+        mount.siteLatitude = site.latitude;
+        sim::DishModel dish(mount);
+        const sim::DishAnswer answer = dish.Accept(sent[0]);
+        dish.Settle();
+        // The dish's angles count toward the sky's east.
+        EXPECT_GT(dish.Angle() * (site.satellite - site.longitude), 1) << answer.effect;
+    }
+}
 
 constexpr char kStoredOne[] = "[Position]\r\n0=1\r\n1=Astra,1\r\n";
 
@@ -281,16 +334,18 @@ TEST(Usals, TheAngleIsRepeatedAndPausedAsAStoredGoto) {
 // quick. From 52.0N 0.0E: 0.0E stands at 0 degrees, 5.0E at 5.513 east,
 // 10.0E at 11.020 east, 3.0W at 3.308 west.
 constexpr char kWaitSatellites[] = "[Satellites]\r\n1=0.0E\r\n2=5.0E\r\n3=10.0E\r\n4=3.0W\r\n";
-std::string Waiting(const char* mostWait = "2", const char* more = "") {
-    return std::string("[Motor]\r\nLatitude=52.0N\r\nLongitude=0.0E\r\nDegreesPerSecond=10\r\n") +
-           "MostWaitSeconds=" + mostWait + "\r\n" + more + kWaitSatellites;
+std::string Waiting(const char* mostWait = "2", const char* more = "", const char* speed = "10") {
+    return std::string("[Motor]\r\nLatitude=52.0N\r\nLongitude=0.0E\r\nDegreesPerSecond=") + speed +
+           "\r\nMostWaitSeconds=" + mostWait + "\r\n" + more + kWaitSatellites;
 }
 constexpr double kSettleSeconds = 0.5;
 constexpr double kSpeed = 10;
 // One tick of the clocks' rounding.
 constexpr double kSlackMs = 2;
 
-double TravelMs(double degrees) { return (degrees / kSpeed + kSettleSeconds) * 1000; }
+double TravelMs(double degrees, double speed = kSpeed) {
+    return (degrees / speed + kSettleSeconds) * 1000;
+}
 
 // The time from the driver's goto to the tune's return: at least the travel,
 // never more than the bound and a second.
@@ -397,54 +452,186 @@ TEST(UsalsWait, ATuneAfterTheHostsGotoWaitsTheRest) {
     EXPECT_LT(sim::CallClockMs() - rig.TakeGotoMs(), TravelMs(5.513));
 }
 
-// Signals an event when the driver gets a goto.
+// Signals an event when the driver gets a goto, stored or angle.
 struct GotoSeen {
     HANDLE event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     ~GotoSeen() { CloseHandle(event); }
     static void OnBlock(void* context, const sim::DriverBlock& block) {
-        if (block.messageLength >= 3 && block.message[2] == 0x6E) {
+        if (block.messageLength >= 3 && (block.message[2] == 0x6B || block.message[2] == 0x6E)) {
             SetEvent(static_cast<GotoSeen*>(context)->event);
         }
     }
 };
 
-// A tune waiting for the dish leaves the object free: another thread's call
-// answers at once, and a newer tune or a detach ends the wait.
-TEST(UsalsWait, AWaitHoldsNoLockAndEndsWithANewerTuneOrADetach) {
-    enum class Ender { NewerTune, Detach };
-    for (const Ender ender : {Ender::NewerTune, Ender::Detach}) {
-        SCOPED_TRACE(ender == Ender::NewerTune ? "newer tune" : "detach");
-        Rig rig(Waiting());
-        GotoSeen seen;
-        rig.Driver().SetListener(&GotoSeen::OnBlock, &seen);
-        rig.Motor(4);  // the first goto: 1.933 s from 10.0E
-        std::atomic<bool> returned{false};
-        double returnedMs = 0;
-        std::thread tuning([&] {
-            EXPECT_EQ(rig.Tune(), S_OK);
-            returnedMs = sim::CallClockMs();
-            returned = true;
+// A tune on another thread, from the moment its goto reached the driver and
+// its wait let go of the object's lock.
+class WaitingTune {
+public:
+    WaitingTune(Rig& rig, LONG motorPosition) : rig_(rig), plugin_(rig.Plugin()) {
+        rig.Driver().SetListener(&GotoSeen::OnBlock, &seen_);
+        rig.Motor(motorPosition);
+        tuning_ = std::thread([this] {
+            tuned_ = plugin_->Tune(&rig_.Host().request);
+            returnedMs_ = sim::CallClockMs();
+            graphRefsOnReturn_ = rig_.Graph().RefCount();
+            returned_ = true;
         });
-        ASSERT_EQ(WaitForSingleObject(seen.event, 10000), WAIT_OBJECT_0);
-
+        EXPECT_EQ(WaitForSingleObject(seen_.event, 10000), WAIT_OBJECT_0) << "no goto came";
+        // Under the object's lock: answered once the tune waits, at once.
         LONG count = -1;
         EXPECT_EQ(rig.Diseqc()->GetPositionCount(&count), S_OK);
-        EXPECT_EQ(count, 0);
-        EXPECT_FALSE(returned) << "the count waited for the dish";
-
-        const double endedMs = sim::CallClockMs();
-        if (ender == Ender::NewerTune) {
-            sim::HostTuneRequest newer;
-            newer.Set(kFrequency, kSymbolRate, BDA_POLARISATION_LINEAR_H, 9750000, 10600000,
-                      contract::kSwitchCommitted, 1, 0);
-            EXPECT_EQ(rig.Tune(&newer.request), S_OK);
-        } else {
-            EXPECT_EQ(rig.Plugin()->ReleaseFilterGraph(), E_NOTIMPL);
-        }
-        tuning.join();
-        rig.Driver().SetListener(nullptr, nullptr);
-        EXPECT_LT(returnedMs - endedMs, TravelMs(11.020 + 3.308) / 2);
+        EXPECT_FALSE(returned_) << "the count waited for the dish";
+        gotoMs_ = rig.TakeGotoMs(false);
     }
+    ~WaitingTune() { Join(); }
+    WaitingTune(const WaitingTune&) = delete;
+    WaitingTune& operator=(const WaitingTune&) = delete;
+
+    void Join() {
+        if (tuning_.joinable()) tuning_.join();
+        rig_.Driver().SetListener(nullptr, nullptr);
+    }
+    HRESULT Tuned() const { return tuned_; }
+    double GotoMs() const { return gotoMs_; }
+    double ReturnedMs() const { return returnedMs_; }
+    // The graph's references right after the tune returned.
+    LONG GraphRefsOnReturn() const { return graphRefsOnReturn_; }
+
+private:
+    Rig& rig_;
+    IBDAPlugin* plugin_;
+    GotoSeen seen_;
+    std::thread tuning_;
+    std::atomic<bool> returned_{false};
+    HRESULT tuned_ = E_FAIL;
+    double gotoMs_ = -1;
+    double returnedMs_ = 0;
+    LONG graphRefsOnReturn_ = -1;
+};
+
+// The host lets go of its last reference while a tune waits for the dish:
+// the object lives on, holding the graph, until the tune has waited out the
+// dish; the tune's return is the object's end, and the graph goes with it.
+TEST(UsalsWait, AWaitingTuneKeepsTheObjectAliveUntilItReturns) {
+    Rig rig(Waiting());
+    WaitingTune tune(rig, 4);  // the object's first goto: from 10.0E, the farthest
+    EXPECT_EQ(rig.LetGo(), 1u) << "the waiting tune holds no reference of its own";
+    EXPECT_GT(rig.Graph().RefCount(), 0) << "the object was destroyed under the waiting tune";
+    tune.Join();
+    EXPECT_EQ(tune.Tuned(), S_OK);
+    ExpectWait(tune.ReturnedMs() - tune.GotoMs(), TravelMs(11.020 + 3.308), 2);
+    EXPECT_EQ(tune.GraphRefsOnReturn(), 0) << "the object outlived the tune";
+}
+
+// A dish at 1 degree a second: the waiting tune's goto takes 14.8 s.
+std::string SlowDish() { return Waiting("60", "", "1"); }
+constexpr char kFiveStored[] = "[Position]\r\n0=1\r\n1=Five,2\r\n";
+
+// A tune waiting for the dish leaves the object free: another thread's call
+// answers at once. Whatever makes the object forget where the dish is
+// headed, or send it elsewhere, ends the wait at once.
+TEST(UsalsWait, AWaitHoldsNoLockAndEndsWithWhateverEndsTheTravel) {
+    const struct {
+        const char* what;
+        HRESULT (*end)(Rig& rig);
+        HRESULT answer;
+    } enders[] = {
+        {"a newer tune",
+         [](Rig& rig) {
+             sim::HostTuneRequest newer;
+             newer.Set(kFrequency, kSymbolRate, BDA_POLARISATION_LINEAR_H, 9750000, 10600000,
+                       contract::kSwitchCommitted, 1, 0);
+             return rig.Tune(&newer.request);
+         },
+         S_OK},
+        {"a detach", [](Rig& rig) { return rig.Plugin()->ReleaseFilterGraph(); }, E_NOTIMPL},
+        {"the graph attached again",
+         [](Rig& rig) { return rig.Plugin()->SetFilterGraph(&rig.Graph(), 0); }, E_NOTIMPL},
+        {"the host's halt",
+         [](Rig& rig) { return rig.Diseqc()->PositionerCommand(contract::kPositionerHalt, 0, 0); },
+         S_OK},
+        {"the host's drive east",
+         [](Rig& rig) {
+             return rig.Diseqc()->PositionerCommand(contract::kPositionerDriveEast, 1, 0);
+         },
+         S_OK},
+        {"the host's drive west",
+         [](Rig& rig) {
+             return rig.Diseqc()->PositionerCommand(contract::kPositionerDriveWest, 1, 0);
+         },
+         S_OK},
+        {"the host's reset",
+         [](Rig& rig) { return rig.Diseqc()->PositionerCommand(contract::kPositionerReset, 0, 0); },
+         S_OK},
+        {"the host's goto of a stored position",
+         [](Rig& rig) { return rig.Diseqc()->PositionerCommand(contract::kPositionerGoto, 2, 0); },
+         S_OK},
+        {"the host's goto angle",
+         [](Rig& rig) {
+             return rig.Diseqc()->PositionerCommand(contract::kPositionerGotoAngle, 0xE0, 0x58);
+         },
+         S_OK},
+        {"a goto elsewhere by number", [](Rig& rig) { return rig.Diseqc()->GotoPosition(2); },
+         S_OK},
+        {"a goto elsewhere by name",
+         [](Rig& rig) { return rig.Diseqc()->GotoPositionByName("Five"); }, S_OK},
+        {"a raw halt",
+         [](Rig& rig) {
+             const BYTE halt[] = {0xE0, 0x31, 0x60};
+             return rig.Diseqc()->SendDiseqcMessage(halt, sizeof halt, 0, 0);
+         },
+         S_OK},
+        {"a raw switch message",
+         [](Rig& rig) {
+             const BYTE port2[] = {0xE0, 0x10, 0x38, 0xF8};
+             return rig.Diseqc()->SendDiseqcMessage(port2, sizeof port2, 0, 0);
+         },
+         S_OK},
+    };
+    const double travelMs = TravelMs(11.020 + 3.308, 1);
+    for (const auto& ender : enders) {
+        SCOPED_TRACE(ender.what);
+        Rig rig(SlowDish(), kFiveStored);
+        WaitingTune tune(rig, 4);  // the object's first goto: from 10.0E, the farthest
+        const double endedMs = sim::CallClockMs();
+        EXPECT_EQ(ender.end(rig), ender.answer);
+        tune.Join();
+        EXPECT_EQ(tune.Tuned(), S_OK);
+        EXPECT_LT(tune.ReturnedMs() - endedMs, travelMs / 2) << "the tune waited on";
+    }
+}
+
+// With Usals=0 the host's goto of a stored position is the very goto the
+// plug-in sends itself, so the dish sets off from where it stood. A wait cut
+// short by a newer tune then leaves the stretch between where the dish set
+// off and where it was heading. At 4 degrees a second: 5.0E to 0.0E, cut,
+// then to 3.0W turns at most 8.821 degrees (2.705 s); the longest turn from
+// anywhere, 14.328 degrees from 10.0E, would take 4.082 s.
+TEST(UsalsWait, AWaitCutShortAfterTheHostsStoredGotoLeavesTheStretch) {
+    constexpr double kSlow = 4;
+    Rig rig(Waiting("10", "Usals=0\r\n", "4"),
+            "[Position]\r\n0=4\r\n1=Zero,1\r\n2=Five,2\r\n3=Ten,3\r\n4=West,4\r\n");
+    // The object's first goto: from anywhere, 3.0W the farthest. A tune to
+    // that position sends no goto of its own and waits the rest.
+    EXPECT_EQ(rig.Diseqc()->PositionerCommand(contract::kPositionerGoto, 2, 0), S_OK);
+    const double hostGotoMs = rig.TakeGotoMs();
+    rig.Motor(2);
+    EXPECT_EQ(rig.Tune(), S_OK);
+    ExpectWait(sim::CallClockMs() - hostGotoMs, TravelMs(5.513 + 3.308, kSlow), 10);
+    EXPECT_EQ(rig.TakeOffered(), (Blocks{Value(), Message({0xE0, 0x10, 0x38, 0xF7})}));
+
+    WaitingTune cut(rig, 1);
+    sim::HostTuneRequest newer;
+    newer.Set(kFrequency, kSymbolRate, BDA_POLARISATION_LINEAR_H, 9750000, 10600000,
+              contract::kSwitchCommitted, 1, 4);
+    EXPECT_EQ(rig.Tune(&newer.request), S_OK);
+    const double waited = sim::CallClockMs() - rig.TakeGotoMs();
+    cut.Join();
+    EXPECT_EQ(cut.Tuned(), S_OK);
+    ExpectWait(waited, TravelMs(8.821, kSlow), 10);
+    EXPECT_LT(waited, (TravelMs(8.821, kSlow) + TravelMs(14.328, kSlow)) / 2)
+        << "the longest turn from anywhere";
+    EXPECT_TRUE(newer.Balanced());
 }
 
 }  // namespace

@@ -11,7 +11,6 @@ HANDLE CSatTunerPlugin::BeginDishWait(LONG motorPosition, DWORD& waitMs) {
 }
 
 void CSatTunerPlugin::WaitForDish(HANDLE wait, DWORD waitMs) {
-    if (!wait) return;
     WaitForSingleObject(wait, waitMs);
     {
         const ObjectLock::Held held(objectLock);

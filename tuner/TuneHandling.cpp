@@ -144,9 +144,15 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) noexcept 
             gotoFollowsSwitchMessage = false;
         }
         dishWait = BeginDishWait(motorPosition, dishWaitMs);
+        // The host may let go of its last reference while the tune waits:
+        // the wait keeps the object alive.
+        if (dishWait) AddRef();
         return FinishTune(frequency, polarisationFlag, symbolRate, lowFrequency, highFrequency);
     });
-    WaitForDish(dishWait, dishWaitMs);  // with the lock free
+    if (dishWait) {
+        WaitForDish(dishWait, dishWaitMs);  // with the lock free
+        Release();  // may destroy the object: nothing of it is touched after
+    }
     return tuned;
 }
 

@@ -28,6 +28,8 @@ PluginOnTuner::~PluginOnTuner() {
     EXPECT_TRUE(host_.Balanced());
 }
 
+ULONG PluginOnTuner::ReleasePlugin() { return plugin_ ? plugin_.Detach()->Release() : 0; }
+
 std::vector<std::string> PluginOnTuner::TakeOffered() {
     std::vector<std::string> offered;
     for (const std::vector<BYTE>& bytes : Driver().OfferedBytes()) {

@@ -40,6 +40,10 @@ public:
     // The blocks offered to the driver since the last look, refused ones
     // too, each as the decoder describes it; the driver's record starts anew.
     std::vector<std::string> TakeOffered();
+    // Lets go of the host's reference to the plug-in now, as a host's last
+    // Release, and answers what Release answered; the checks of the fakes
+    // still run at the end.
+    ULONG ReleasePlugin();
 
 private:
     TestDataFolder data_;
