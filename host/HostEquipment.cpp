@@ -50,9 +50,20 @@ void HostSession::NameSatellite(const Step& step) {
 }
 
 void HostSession::NameLnb(const Step& step) {
-    lnbs_[step.value1] = step.name;
-    transcript_.Note(
-        Format("switch port %ld: LNB %s", static_cast<long>(step.value1), step.name.c_str()));
+    const int port = static_cast<int>(step.value1);
+    lnbs_[{step.lnbInput, port}] = step.name;
+    if (step.lnbInput < 0) {
+        transcript_.Note(Format("switch port %d: LNB %s", port, step.name.c_str()));
+        return;
+    }
+    const sim::InputLead lead = port < 0 ? sim::InputLead::Lnb : sim::InputLead::CommittedSwitch;
+    dish_.Switches().SetLead(step.lnbInput, lead);
+    resending_.Switches().SetLead(step.lnbInput, lead);
+    transcript_.Note(port < 0 ? Format("uncommitted input %d: LNB %s, with no committed switch "
+                                       "between",
+                                       step.lnbInput, step.name.c_str())
+                              : Format("uncommitted input %d, committed port %d: LNB %s",
+                                       step.lnbInput, port, step.name.c_str()));
 }
 
 void HostSession::SetSwitchModel(const Step& step) {

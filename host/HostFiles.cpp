@@ -47,7 +47,20 @@ const char* SectionOf(const std::string& key) {
     for (const char* name : {"SwitchRepeats", "GotoRepeats", "PauseMs"}) {
         if (_stricmp(key.c_str(), name) == 0) return "DiSEqC";
     }
+    for (const char* name : {"Uncommitted", "Committed", "Order"}) {
+        if (_stricmp(key.c_str(), name) == 0) return "Switch";
+    }
     return "Motor";
+}
+
+// The value of the first key of that name, as the plug-in reads a key; ""
+// when there is none.
+std::string FirstValue(const std::vector<std::pair<std::string, std::string>>& settings,
+                       const char* key) {
+    for (const auto& setting : settings) {
+        if (_stricmp(setting.first.c_str(), key) == 0) return setting.second;
+    }
+    return std::string();
 }
 
 // "19.2E", "0.8W" or signed degrees east; false for anything else.
@@ -76,6 +89,7 @@ void HostSession::WriteSettings(const Step& step) {
         pauseMs_ = 0;
         motorWaits_ = false;
         settingSatellites_.clear();
+        switchSettings_ = SwitchSettings();
         transcript_.Note(DeleteFileA(path.c_str()) ? "removes " + path
                                                    : path + ": no such file to remove");
         transcript_.Note("without it the plug-in sends each message once, without pauses");
@@ -86,11 +100,11 @@ void HostSession::WriteSettings(const Step& step) {
         if (strcmp(SectionOf(setting.first), "DiSEqC") != 0) continue;
         text += setting.first + "=" + setting.second + "\r\n";
     }
-    // The motor's sections only where the scenario gives them.
+    // The other sections only where the scenario gives them.
     motorWaits_ = false;
     settingsSendAngles_ = true;
     settingSatellites_.clear();
-    for (const char* section : {"Motor", "Satellites"}) {
+    for (const char* section : {"Switch", "Motor", "Satellites"}) {
         std::string lines;
         for (const auto& setting : step.settings) {
             if (strcmp(SectionOf(setting.first), section) != 0) continue;
@@ -115,6 +129,12 @@ void HostSession::WriteSettings(const Step& step) {
         return;
     }
     pauseMs_ = PauseMsOf(step.settings);
+    // The switches as the plug-in is to read them: Uncommitted only as 1,
+    // Committed off only as 0, Order CommittedFirst in any case.
+    switchSettings_.uncommitted = FirstValue(step.settings, "Uncommitted") == "1";
+    switchSettings_.committed = FirstValue(step.settings, "Committed") != "0";
+    switchSettings_.committedFirst =
+        _stricmp(FirstValue(step.settings, "Order").c_str(), "CommittedFirst") == 0;
     transcript_.Note("writes " + path + ":");
     std::istringstream lines(text);
     std::string line;

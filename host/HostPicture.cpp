@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "HostSession.h"
+#include "TextFormat.h"
 
 namespace hostsim {
 
@@ -19,7 +20,16 @@ void HostSession::DrawPicture() {
     picture.messages = dish_.Messages();
     picture.zaps = marks_;
     picture.satellites = lines;
-    picture.lnbs = lnbs_;
+    for (const auto& lnb : lnbs_) {
+        const int input = lnb.first.first;
+        const int port = lnb.first.second;
+        if (input < 0) {
+            picture.lnbs[port] = lnb.second;
+        } else {
+            picture.paths[port < 0 ? sim::Format("input %d", input)
+                                   : sim::Format("input %d, port %d", input, port)] = lnb.second;
+        }
+    }
     for (const PassRecord& pass : passes_) picture.passes.push_back({pass.name, pass.time});
     picture.endTime = dish_.Now();
     picture.motor = !options_.fixedDish;

@@ -32,11 +32,24 @@ std::string HostSession::SatelliteAt(double angle) const {
     return std::string();
 }
 
+std::string HostSession::LnbNow() const {
+    const sim::Reception card = dish_.Receives();
+    std::pair<int, int> path = {-1, card.port};
+    if (card.cascade) {
+        if (card.uncommitted < 0) return std::string();
+        path = {card.uncommitted, card.lead == sim::InputLead::Lnb ? -1 : card.port};
+        if (card.lead == sim::InputLead::Nothing) return std::string();
+    }
+    if (card.lead != sim::InputLead::Lnb && path.second < 0) return std::string();
+    const auto lnb = lnbs_.find(path);
+    return lnb == lnbs_.end() ? std::string() : lnb->second;
+}
+
 std::string HostSession::Where(const sim::DishAnswer& answer) const {
-    if (answer.missed) return std::string();
-    if (answer.kind == sim::DishAnswer::Kind::Switch && dish_.CommittedPort() >= 0) {
-        const auto lnb = lnbs_.find(dish_.CommittedPort());
-        return lnb == lnbs_.end() ? std::string() : "LNB " + lnb->second;
+    if (answer.missed || answer.unheard) return std::string();
+    if (answer.kind == sim::DishAnswer::Kind::Switch) {
+        const std::string lnb = LnbNow();
+        return lnb.empty() ? std::string() : "LNB " + lnb;
     }
     if (answer.turns && !answer.continuous) {
         const std::string satellite = SatelliteAt(answer.toAngle);
@@ -62,19 +75,39 @@ std::string HostSession::CardSummary() const {
     const sim::Reception card = dish_.Receives();
     // A fixed dish stands where it stands: only the switch says what comes in.
     std::string parts = options_.fixedDish ? std::string() : DishSummary();
-    if (card.port >= 0 || card.horizontal >= 0 || card.highBand >= 0) {
-        parts += parts.empty() ? "" : "; ";
-        parts += card.port < 0 ? "switch port not set" : Format("switch port %d", card.port);
-        const auto lnb = lnbs_.find(card.port);
-        if (lnb != lnbs_.end()) parts += " (LNB " + lnb->second + ")";
-        if (card.horizontal >= 0) parts += card.horizontal ? ", horizontal" : ", vertical";
-        if (card.highBand >= 0) parts += card.highBand ? ", high band" : ", low band";
-    }
+    const std::string switches = SwitchSummary();
+    if (!switches.empty()) parts += (parts.empty() ? "" : "; ") + switches;
     if (card.selector1 >= 0) {
         parts += parts.empty() ? "" : "; ";
         parts += Format("driver selectors %02X %02X", card.selector1, card.selector2);
     }
     return "the card receives: " + (parts.empty() ? std::string("no switch input set yet") : parts);
+}
+
+// "switch port 1 (LNB Hot Bird 13E), horizontal, low band"; in a cascade
+// "uncommitted input 2, committed port 1 (LNB Astra 23.5E), horizontal,
+// high band"; "" while no message set anything.
+std::string HostSession::SwitchSummary() const {
+    const sim::Reception card = dish_.Receives();
+    if (card.port < 0 && card.horizontal < 0 && card.highBand < 0 && card.uncommitted < 0) {
+        return std::string();
+    }
+    const std::string lnb = LnbNow();
+    const std::string named = lnb.empty() ? std::string() : " (LNB " + lnb + ")";
+    std::string text;
+    if (card.cascade) {
+        text = Format("uncommitted input %d", card.uncommitted);
+        if (card.lead == sim::InputLead::Lnb) return text + named;
+        if (card.lead == sim::InputLead::Nothing) return text + ", which leads to nothing";
+        text += ", committed ";
+    } else {
+        text = "switch ";
+    }
+    text += card.port < 0 ? "port not set" : Format("port %d", card.port);
+    text += named;
+    if (card.horizontal >= 0) text += card.horizontal ? ", horizontal" : ", vertical";
+    if (card.highBand >= 0) text += card.highBand ? ", high band" : ", low band";
+    return text;
 }
 
 }  // namespace hostsim

@@ -50,6 +50,13 @@ public:
     const std::vector<ZapRecord>& Zaps() const { return zaps_; }
 
 private:
+    // The [Switch] section of the settings file, as the plug-in is to read it.
+    struct SwitchSettings {
+        bool uncommitted = false;     // Uncommitted=1: an uncommitted switch in the cable
+        bool committed = true;        // Committed=0: the uncommitted switch alone
+        bool committedFirst = false;  // Order=CommittedFirst
+    };
+
     // A simulated tuner filter and the graph it was put into.
     struct Tuner {
         explicit Tuner(bool withDriver);
@@ -135,6 +142,10 @@ private:
     std::string Where(const sim::DishAnswer& answer) const;
     std::string SatelliteAt(double angle) const;
     std::string DishSummary() const;
+    // The name of the LNB the card reaches now; "" when none is named there.
+    std::string LnbNow() const;
+    // The switches' part of CardSummary.
+    std::string SwitchSummary() const;
     // The satellite at an angle, or the angle.
     std::string NameOf(double angle) const;
     // What the card's input receives now: dish, switch input, selectors.
@@ -167,7 +178,10 @@ private:
     bool hasSite_ = false;
     Site site_;
     std::map<std::string, double> satellites_;
-    std::map<int, std::string> lnbs_;
+    SwitchSettings switchSettings_;
+    // The LNBs by (uncommitted input, committed port): (-1, port) on a
+    // committed switch alone, (input, -1) straight on an uncommitted input.
+    std::map<std::pair<int, int>, std::string> lnbs_;
     std::vector<ZapRecord> zaps_;
     int restartLine_ = 0;  // the restart the next zap follows (0: none)
     std::vector<PassRecord> passes_;

@@ -17,6 +17,12 @@ namespace {
 
 using sim::Format;
 
+// A cascade's row in the picture: "input 2, port 1", or "input 3" for an
+// input without a committed switch.
+std::string PathRow(int input, int port) {
+    return port < 0 ? Format("input %d", input) : Format("input %d, port %d", input, port);
+}
+
 // How long the dish turned in the motions from index first on (drives
 // without end aside). A goto that comes while the dish turns, such as a
 // repeat, cuts the turn before it short.
@@ -131,7 +137,7 @@ void HostSession::Tune(const Step& step) {
             Format("the plug-in's tune waited %.2f s for the dish", zap.plugin.waitSeconds));
     }
     if (lockWaitSeconds_ >= 0 && !step.nullName && SUCCEEDED(zap.result) && count.refused == 0) {
-        const ChannelNeeds needs = NeedsOf(step.tune, NeededSlots());
+        const ChannelNeeds needs = NeedsOf(step.tune, NeededSlots(), dish_.Switches());
         zap.pictureChecked = true;
         zap.plugin.pictureSeconds = TimeToPicture(dish_, needs, mark.time, lockWaitSeconds_);
         zap.resending.pictureSeconds =
@@ -157,7 +163,7 @@ void HostSession::Tune(const Step& step) {
         zap.uncheckedWhy = "the driver refused a request";
     } else {
         zap.checked = true;
-        const ChannelNeeds needs = NeedsOf(step.tune, NeededSlots());
+        const ChannelNeeds needs = NeedsOf(step.tune, NeededSlots(), dish_.Switches());
         const AngleNamer name = [this](double angle) { return NameOf(angle); };
         zap.needs = DescribeNeeds(needs, name);
         zap.pluginGets = {DescribeReception(needs, dish_.Receives(), name),
@@ -187,9 +193,18 @@ void HostSession::MarkInputs(const Step& step, const ZapRecord& zap, ZapMark& ma
     mark.messages = zap.plugin.messages;
     mark.repeats = zap.plugin.repeats;
     if (step.nullName) return;
-    const ChannelNeeds needs = NeedsOf(step.tune, {});
+    const ChannelNeeds needs = NeedsOf(step.tune, {}, dish_.Switches());
     const sim::Reception card = dish_.Receives();
-    if (needs.committed) {
+    if (needs.uncommitted) {
+        if (needs.input >= 0 && (!needs.committed || needs.port >= 0)) {
+            mark.needInput = PathRow(needs.input, needs.committed ? needs.port : -1);
+        }
+        mark.gotInput = card.uncommitted < 0 ? std::string("not set")
+                        : card.lead != sim::InputLead::CommittedSwitch
+                            ? PathRow(card.uncommitted, -1)
+                        : card.port < 0 ? PathRow(card.uncommitted, -1) + ", port not set"
+                                        : PathRow(card.uncommitted, card.port);
+    } else if (needs.committed) {
         if (needs.port >= 0) mark.needInput = Format("port %d", needs.port);
         mark.gotInput = card.port >= 0 ? Format("port %d", card.port) : std::string("not set");
     } else if (needs.selectors) {

@@ -27,8 +27,8 @@ struct ZapMark {
     int messages = 0;       // DiSEqC messages the plug-in sent for it
     int repeats = 0;        // of them, repeats (framing E1)
     // The switch input: the row the channel needs ("port 1", "selectors 05
-    // 02"), the row the card got ("" when not checked) and the channel's
-    // polarisation and band ("V high").
+    // 02", in a cascade "input 2, port 1"), the row the card got ("" when not
+    // checked) and the channel's polarisation and band ("V high").
     std::string needInput;
     std::string gotInput;
     std::string polarBand;
@@ -56,6 +56,8 @@ struct TimelineInput {
     std::vector<ZapMark> zaps;
     std::vector<SatelliteLine> satellites;
     std::map<int, std::string> lnbs;  // switch port: the LNB's name
+    // A cascade's paths by row ("input 2, port 1", "input 3"): the LNB's name.
+    std::map<std::string, std::string> paths;
     std::vector<PassBand> passes;
     double endTime = 0;
     bool motor = true;  // something in the run turns the dish
@@ -126,6 +128,7 @@ struct Shape {
     double fontSize = 11;
     std::string title;  // a tooltip
     bool repeat = false;
+    std::string subclass;  // a further class: "uncommitted" for that switch's bus messages
     std::vector<std::pair<double, double>> points;  // Polyline
 };
 
