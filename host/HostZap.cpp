@@ -140,6 +140,9 @@ void HostSession::Tune(const Step& step) {
         const ChannelNeeds needs = NeedsOf(step.tune, NeededSlots(), dish_.Switches());
         zap.pictureChecked = true;
         zap.plugin.pictureSeconds = TimeToPicture(dish_, needs, mark.time, lockWaitSeconds_);
+        mark.pictureChecked = true;
+        mark.pictureSeconds = zap.plugin.pictureSeconds;
+        mark.lockWaitEnd = dish_.Now() + lockWaitSeconds_;
         zap.resending.pictureSeconds =
             TimeToPicture(resending_, needs, resendingStart, lockWaitSeconds_);
         transcript_.Note(

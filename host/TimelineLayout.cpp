@@ -42,6 +42,7 @@ constexpr char kPositionerColour[] = "#d9730d";
 constexpr char kOtherColour[] = "#888888";
 constexpr char kWaitColour[] = "#f6e05e";        // a band under the dish line
 constexpr char kWaitLegendColour[] = "#b7791f";  // the same, legible as text
+constexpr char kNoSignalColour[] = "#dd6b20";
 constexpr char kNotSetRow[] = "not set";
 
 const char* const kBandFills[] = {"#eef3fb", "#fbf3e8"};
@@ -329,6 +330,10 @@ const char* RoleName(Role role) {
             return "cross";
         case Role::Wait:
             return "wait";
+        case Role::LockWait:
+            return "lock-wait";
+        case Role::NoSignal:
+            return "no-signal";
         case Role::Band:
             return "band";
         case Role::BandLabel:
@@ -447,14 +452,19 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
         int mismatches = 0;
         int messages = 0;
         int repeats = 0;
+        bool pictureChecked = false;  // the host waited for lock in this pass
+        int noSignal = 0;
         for (const ZapMark& zap : zaps) {
             if (zap.pass != static_cast<int>(p)) continue;
             if (zap.mismatch) ++mismatches;
             messages += zap.messages;
             repeats += zap.repeats;
+            pictureChecked = pictureChecked || zap.pictureChecked;
+            if (zap.pictureChecked && zap.pictureSeconds < 0) ++noSignal;
         }
-        std::string counts = Plural(mismatches, "mismatch", "mismatches") + ", " +
-                             Plural(messages, "message", "messages");
+        std::string counts = Plural(mismatches, "mismatch", "mismatches") + ", ";
+        if (pictureChecked) counts += Format("%d without signal, ", noSignal);
+        counts += Plural(messages, "message", "messages");
         if (repeats > 0) counts += Format(" (%d repeat%s)", repeats, repeats == 1 ? "" : "s");
         const double room = to - from - 8;
         const std::string name = Fit("pass " + input.passes[p].name, room);
@@ -467,7 +477,7 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
         if (!fitted.empty()) {
             Shape& text = draw.Text(Role::BandLabel, from + 4, bandTop + 25, fitted);
             text.pass = static_cast<int>(p);
-            text.fill = mismatches > 0 ? kMismatchColour : "#4a5568";
+            text.fill = mismatches > 0 || noSignal > 0 ? kMismatchColour : "#4a5568";
         }
     }
 
@@ -618,6 +628,42 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
         wait.zap = static_cast<int>(i);
         wait.title = zap.label + Format(": the tune waited %.2f s for the dish", zap.waitSeconds);
         waited = true;
+    }
+
+    // The host's wait for each picture: a line from the zap to the moment
+    // the picture came, or to the end of the lock wait with a square where
+    // no signal came; at the satellite the zap needs, else on its input's
+    // row, else at the top of the panels.
+    bool pictures = false;
+    bool noSignals = false;
+    for (size_t i = 0; i < zaps.size(); ++i) {
+        const ZapMark& zap = zaps[i];
+        if (!zap.pictureChecked) continue;
+        double at = layout.anglePanel ? angle.y + 8 : layout.inputs.y + 8;
+        if (layout.anglePanel && zap.needsDish) {
+            at = y(zap.needAngle);
+        } else if (layout.inputPanel && rowOf(zap.needInput) >= 0) {
+            at = rowY[static_cast<size_t>(rowOf(zap.needInput))];
+        }
+        const bool signal = zap.pictureSeconds >= 0;
+        const double over = signal ? zap.time + zap.pictureSeconds : zap.lockWaitEnd;
+        const double to = std::max(zapX[i] + 2, axis.InSlot(i, over));
+        Shape& wait =
+            draw.Line(Role::LockWait, zapX[i], at, to, at, signal ? kZapColour : kNoSignalColour);
+        wait.strokeWidth = 2;
+        wait.zap = static_cast<int>(i);
+        wait.title =
+            zap.label + (signal ? Format(": picture %.2f s after the zap", zap.pictureSeconds)
+                                : std::string(": no signal within the host's lock wait"));
+        pictures = pictures || signal;
+        if (signal) continue;
+        wait.dash = "3 2";
+        Shape& mark = draw.Rect(Role::NoSignal, {to - 4, at - 4, 8, 8}, "white");
+        mark.stroke = kNoSignalColour;
+        mark.strokeWidth = 2;
+        mark.zap = static_cast<int>(i);
+        mark.title = wait.title;
+        noSignals = true;
     }
 
     // The dish's angle.
@@ -846,6 +892,10 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
         legend.push_back({kDishColour, "dish angle"});
     }
     if (waited) legend.push_back({kWaitLegendColour, "tune waiting for the dish"});
+    if (pictures) legend.push_back({kZapColour, "time to picture (line)"});
+    if (noSignals) {
+        legend.push_back({kNoSignalColour, "no signal when the host's lock wait ended (square)"});
+    }
     if (axis.Stretched()) legend.push_back({"#4a5568", "time stretched where zaps come close"});
     double legendX = left;
     double legendY = laneBottom + 38;

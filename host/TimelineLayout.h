@@ -37,6 +37,12 @@ struct ZapMark {
     // The plug-in's tune waited for the dish from waitStart on (0 s: no wait).
     double waitStart = 0;
     double waitSeconds = 0;
+    // The host waited for a picture (a scenario's lock wait): it came
+    // pictureSeconds after the zap's start, or (-1) not before the wait ended
+    // at lockWaitEnd.
+    bool pictureChecked = false;
+    double pictureSeconds = -1;
+    double lockWaitEnd = 0;
 };
 
 struct SatelliteLine {
@@ -92,6 +98,8 @@ enum class Role {
     DishMark,    // the dish where a zap needs it (dot)
     Cross,       // a mismatch
     Wait,        // the plug-in's tune waited for the dish
+    LockWait,    // the host's wait from a zap to its picture, or to the end of its lock wait
+    NoSignal,    // no picture within the host's lock wait
     Band,        // a pass
     BandLabel,
     BusMark,  // one message, or a zap's messages as one mark

@@ -1792,6 +1792,9 @@ void ExpectPictureOfRun(const std::string& name, const std::string& svg,
         }
     }
     EXPECT_EQ(static_cast<int>(crossed.size()), NumberAfter(transcript, "Mismatches: "));
+    // A square for each zap without signal, where the host waited for lock.
+    EXPECT_EQ(static_cast<int>(picture.Of("no-signal").size()),
+              std::max(NumberAfter(transcript, "Zaps with no signal: "), 0));
     const auto bands = picture.Of("band");
     ASSERT_EQ(static_cast<int>(bands.size()), passes);
     for (const SvgElement* band : bands) {
@@ -1998,6 +2001,102 @@ TEST(PictureOfTheRun, TheLayoutThinsLabelsOutRatherThanLetThemMeet) {
                 << "'" << texts[i]->text << "' and '" << texts[j]->text << "'";
         }
     }
+}
+
+// The host's wait for each picture, drawn: in the first pass every change of
+// satellite ends its lock wait without signal, with a square where the wait
+// ended, and the pass's label counts them; in the second each zap's line
+// runs from the zap to its picture.
+TEST(PictureOfTheRun, LockWaitsShowEachZapsTimeToPictureAndTheZapsWithoutSignal) {
+    support::TestDataFolder data;
+    const HostRun run =
+        Play({"--svg", data.FilePath("run.svg"), Shipped("05-usals-motor-waits.txt")});
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err;
+    EXPECT_NE(run.out.find("Zaps with no signal: 6 through the plug-in"), std::string::npos);
+    const Picture picture(data.Read("run.svg"));
+    const auto waits = picture.Of("lock-wait");
+    const auto squares = picture.Of("no-signal");
+    ASSERT_EQ(waits.size(), 12u);
+    ASSERT_EQ(squares.size(), 6u);
+    for (size_t i = 0; i < waits.size(); ++i) {
+        const SvgElement& wait = *waits[i];
+        const int zap = static_cast<int>(i);
+        EXPECT_EQ(wait.Zap(), zap);
+        const bool signal = zap >= 6;  // the second pass
+        // From the zap's line, level, to the picture or the end of the lock wait.
+        const auto line = picture.Of("zap-line", zap);
+        ASSERT_EQ(line.size(), 1u);
+        EXPECT_EQ(wait.Number("x1"), line[0]->Number("x1"));
+        EXPECT_GT(wait.Number("x2"), wait.Number("x1"));
+        EXPECT_EQ(wait.Number("y1"), wait.Number("y2"));
+        EXPECT_EQ(wait.Get("stroke"), signal ? "#38a169" : "#dd6b20") << zap;
+        EXPECT_EQ(wait.Get("stroke-dasharray").empty(), signal) << zap;
+        EXPECT_NE(wait.title.find(signal ? ": picture " : ": no signal within"), std::string::npos)
+            << wait.title;
+        // Its satellite's line: where the zap's dish dot sits.
+        const auto dot = picture.Of("dish-mark", zap);
+        ASSERT_EQ(dot.size(), 1u);
+        EXPECT_EQ(wait.Number("y1"), dot[0]->Number("cy"));
+        if (signal) continue;
+        const SvgElement& square = *squares[i];
+        EXPECT_EQ(square.Zap(), zap);
+        EXPECT_DOUBLE_EQ(square.Number("x") + 4, wait.Number("x2"));
+        EXPECT_DOUBLE_EQ(square.Number("y") + 4, wait.Number("y1"));
+    }
+    std::vector<std::string> labels;
+    std::vector<std::string> fills;
+    for (const SvgElement* label : picture.Of("band-label")) {
+        labels.push_back(label->text);
+        fills.push_back(label->Get("fill"));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{
+                          "pass site and satellites only",
+                          "0 mismatches, 6 without signal, 6 messages",
+                          "pass with DegreesPerSecond",
+                          "0 mismatches, 0 without signal, 6 messages",
+                      }));
+    ASSERT_EQ(fills.size(), 4u);
+    EXPECT_EQ(fills[1], "#e53e3e");
+    EXPECT_EQ(fills[3], "#4a5568");
+    std::vector<std::string> legend;
+    for (const SvgElement* item : picture.Of("legend")) legend.push_back(item->text);
+    for (const char* item :
+         {"time to picture (line)", "no signal when the host's lock wait ended (square)"}) {
+        EXPECT_NE(std::find(legend.begin(), legend.end(), item), legend.end()) << item;
+    }
+}
+
+// On a fixed dish the wait for the picture runs along the zap's input row.
+TEST(TimelineSvg, AWaitForThePictureRunsAlongTheInputRowWithoutADish) {
+    hostsim::TimelineInput input;
+    input.motor = false;
+    input.lnbs = {{0, "Astra 19.2E"}, {1, "Hot Bird 13E"}};
+    for (int zap = 0; zap < 2; ++zap) {
+        hostsim::ZapMark mark;
+        mark.time = zap;
+        mark.endTime = zap + 0.1;
+        mark.label = zap ? "no picture" : "picture";
+        mark.checked = true;
+        mark.needInput = mark.gotInput = zap ? "port 1" : "port 0";
+        mark.pictureChecked = true;
+        mark.pictureSeconds = zap ? -1 : 0.1;
+        mark.lockWaitEnd = zap + 0.6;
+        input.zaps.push_back(mark);
+    }
+    input.endTime = 2;
+    const Picture picture(hostsim::TimelineSvg(input));
+    const auto waits = picture.Of("lock-wait");
+    ASSERT_EQ(waits.size(), 2u);
+    for (int zap = 0; zap < 2; ++zap) {
+        const auto ring = picture.Of("need", zap);
+        ASSERT_EQ(ring.size(), 1u);
+        EXPECT_EQ(waits[static_cast<size_t>(zap)]->Number("y1"), ring[0]->Number("cy"));
+    }
+    ASSERT_EQ(picture.Of("no-signal").size(), 1u);
+    EXPECT_EQ(picture.Of("no-signal")[0]->Zap(), 1);
+    // Half of the second zap's slot: its lock wait ended 0.6 s after it.
+    EXPECT_GT(waits[1]->Number("x2") - waits[1]->Number("x1"),
+              2 * (waits[0]->Number("x2") - waits[0]->Number("x1")));
 }
 
 // The example pictures beside the guide are what ./run demo draws today.
