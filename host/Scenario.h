@@ -20,6 +20,7 @@
 //                                   has lnb PORT lines or lnb INPUT/... lines, not both
 //   switch misses-first | reliable  a cheap switch takes a new input only from the
 //                                   second switch message in a row asking for it
+//                                   (in a cascade, each switch of it)
 //   defaults KEY=VALUE...           tune values that later tunes need not repeat
 //   driver fail Get|QuerySupported RESULT  the driver answers RESULT, doing nothing
 //   driver fail Get RESULT after-bus       it carries the block out (its message goes
