@@ -1630,21 +1630,28 @@ TEST(ShippedScenario, CascadeSendsTheNearerSwitchFirstAndOnlyWhatMayHaveChanged)
     // The resending host: in the right order every channel gets its LNB; in
     // the wrong one six zaps fall short, each a change of uncommitted input.
     EXPECT_EQ(Count(Squeezed(t), " | 36 24 1656.0 0.0\n"), 2) << t;
-    const std::string rightPass = LineOf(t, "  pass Order=UncommittedFirst (line 30): ");
-    const std::string wrongPass = LineOf(t, "  pass Order=CommittedFirst (wrong) (line 54): ");
+    const std::string rightPass = LineOf(t, "  pass Order=UncommittedFirst (line ");
+    const std::string wrongPass = LineOf(t, "  pass Order=CommittedFirst (wrong) (line ");
     EXPECT_NE(rightPass.find("through the plug-in, 0 from a resending host"), std::string::npos)
         << rightPass;
     EXPECT_NE(wrongPass.find("through the plug-in, 6 from a resending host"), std::string::npos)
         << wrongPass;
-    const int wrongLines[] = {60, 61, 62, 64, 65, 71};
+    // The second pass's zaps to input 1, 2, 3, 2 and 0, and the zap back
+    // after the refusal: the committed switch there stood elsewhere.
+    const std::vector<hostsim::Step> tunes = TunesOf(kCascade);
+    ASSERT_EQ(tunes.size(), 24u);
+    std::vector<int> wrongLines;
+    for (const size_t zap : {3, 4, 5, 7, 8, 11}) wrongLines.push_back(tunes[12 + zap].line);
     EXPECT_EQ(Count(t, " from a resending host: "), 6);
     for (const int line : wrongLines) {
         EXPECT_NE(t.find(sim::Format("* line %d from a resending host: port", line)),
                   std::string::npos)
             << line;
     }
-    EXPECT_NE(t.find("* line 61 from a resending host: port, polarisation, band wrong; the "
-                     "channel needs input 2, port 1 V high, the card gets input 2, port 0 H low"),
+    EXPECT_NE(t.find(sim::Format("* line %d from a resending host: port, polarisation, band "
+                                 "wrong; the channel needs input 2, port 1 V high, the card gets "
+                                 "input 2, port 0 H low",
+                                 wrongLines[1])),
               std::string::npos);
 
     // The picture: a row per path named by its LNB, each zap's ring on the
@@ -1658,7 +1665,6 @@ TEST(ShippedScenario, CascadeSendsTheNearerSwitchFirstAndOnlyWhatMayHaveChanged)
     std::map<std::string, double> rowY;
     for (const SvgElement* axis : picture.Of("axis")) rowY[axis->text] = axis->Number("y") - 4;
     for (const char* path : paths) EXPECT_EQ(rowY.count(path), 1u) << path;
-    const std::vector<hostsim::Step> tunes = TunesOf(kCascade);
     for (size_t i = 0; i < tunes.size(); ++i) {
         const long index = static_cast<long>(tunes[i].tune.lnbIndex);
         const std::string row = sim::Format("input %ld, port %ld, LNB ", index / 4, index % 4);
