@@ -24,6 +24,8 @@ std::string SwitchInput(int port, int horizontal, int highBand) {
     return text;
 }
 
+std::string Input(int input) { return input < 0 ? "input -" : "input " + std::to_string(input); }
+
 std::string Selectors(int first, int second) {
     if (first < 0 || second < 0) return "selectors -";
     return sim::Format("selectors %02X %02X", first, second);
@@ -36,7 +38,8 @@ bool NeedsHighBand(const TuneValues& tune) {
            tune.lowFrequency != tune.highFrequency && tune.frequency >= kHighBandStart;
 }
 
-ChannelNeeds NeedsOf(const TuneValues& tune, const std::map<int, double>& slots) {
+ChannelNeeds NeedsOf(const TuneValues& tune, const std::map<int, double>& slots,
+                     const sim::SwitchCascade& switches) {
     ChannelNeeds needs;
     if (tune.motorPosition > 0) {
         const auto slot = slots.find(tune.motorPosition);
@@ -48,9 +51,18 @@ ChannelNeeds NeedsOf(const TuneValues& tune, const std::map<int, double>& slots)
     }
     const ULONG type = static_cast<ULONG>(tune.switchType);
     const ULONG index = static_cast<ULONG>(tune.lnbIndex);
-    if (type == 3) {
+    if (type == 3 && switches.HasUncommitted()) {
+        needs.uncommitted = true;
+        const bool behind = switches.AnyCommittedBehind();
+        const ULONG input = behind ? index / 4 : index;
+        needs.input = input <= 15 ? static_cast<int>(input) : -1;
+        needs.committed = behind && switches.LeadOf(needs.input) != sim::InputLead::Lnb;
+        needs.port = needs.committed ? static_cast<int>(index % 4) : -1;
+    } else if (type == 3) {
         needs.committed = true;
         needs.port = index <= 3 ? static_cast<int>(index) : -1;
+    }
+    if (needs.committed) {
         switch (tune.polarisation) {
             case BDA_POLARISATION_LINEAR_H:
             case BDA_POLARISATION_CIRCULAR_L:
@@ -65,7 +77,8 @@ ChannelNeeds NeedsOf(const TuneValues& tune, const std::map<int, double>& slots)
                 break;
         }
         needs.highBand = NeedsHighBand(tune) ? 1 : 0;
-    } else if (type == 1 || type == 2) {  // type 0 selects nothing
+    }
+    if (type == 1 || type == 2) {  // type 0 selects nothing
         needs.selectors = true;
         needs.selector1 = type == 1 ? static_cast<BYTE>(index) : 0;
         needs.selector2 = type == 2 ? static_cast<BYTE>(index) : 2;
@@ -76,6 +89,7 @@ ChannelNeeds NeedsOf(const TuneValues& tune, const std::map<int, double>& slots)
 std::string DescribeNeeds(const ChannelNeeds& needs, const AngleNamer& name) {
     std::string text;
     if (needs.dish) text = name(needs.angle);
+    if (needs.uncommitted) text = Join(text, Input(needs.input));
     if (needs.committed)
         text = Join(text, SwitchInput(needs.port, needs.horizontal, needs.highBand));
     if (needs.selectors) text = Join(text, Selectors(needs.selector1, needs.selector2));
@@ -86,6 +100,7 @@ std::string DescribeReception(const ChannelNeeds& needs, const sim::Reception& r
                               const AngleNamer& name) {
     std::string text;
     if (needs.dish) text = name(reception.angle) + (reception.moving ? " (turning)" : "");
+    if (needs.uncommitted) text = Join(text, Input(reception.uncommitted));
     if (needs.committed) {
         text = Join(text, SwitchInput(reception.port, reception.horizontal, reception.highBand));
     }
@@ -98,6 +113,9 @@ std::string Shortfall(const ChannelNeeds& needs, const sim::Reception& reception
     if (needs.dish &&
         (reception.moving || std::fabs(reception.angle - needs.angle) > kAngleTolerance)) {
         parts = "dish";
+    }
+    if (needs.uncommitted && needs.input >= 0 && reception.uncommitted != needs.input) {
+        parts = Join(parts, "input");
     }
     if (needs.committed) {
         if (needs.port >= 0 && reception.port != needs.port) parts = Join(parts, "port");

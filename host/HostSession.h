@@ -50,8 +50,18 @@ public:
     const std::vector<ZapRecord>& Zaps() const { return zaps_; }
 
 private:
-    struct Tuner;
-    class Request;
+    // The [Switch] section of the settings file, as the plug-in is to read it.
+    struct SwitchSettings {
+        bool uncommitted = false;     // Uncommitted=1: an uncommitted switch in the cable
+        bool committed = true;        // Committed=0: the uncommitted switch alone
+        bool committedFirst = false;  // Order=CommittedFirst
+    };
+
+    // A simulated tuner filter and the graph it was put into.
+    struct Tuner {
+        explicit Tuner(bool withDriver);
+        sim::SimTunerFilter filter;
+    };
 
     // Requests the drivers carried out, and those they answered with failure
     // (after carrying them out, or instead).
@@ -60,6 +70,49 @@ private:
         int refused = 0;
     };
 
+    // The session's life (HostSession.cpp).
+    // The host's start-up, under the stage heading "start" or "restart".
+    bool Open(const std::string& stage);
+    // The host lets go of the plug-in and its graphs; false when the object
+    // outlives it (what: how the imbalance is named).
+    bool Close(const std::string& what);
+    void Restart(const Step& step);
+    bool Attach(GraphKind kind);
+    void AttachStep(const Step& step);
+
+    // The equipment and the session's settings (HostEquipment.cpp).
+    void SetSite(const Step& step);
+    void SetDishSpeed(const Step& step);
+    void SetDishStep(const Step& step);
+    void SetDishAngle(const Step& step);
+    void NameSatellite(const Step& step);
+    void NameLnb(const Step& step);
+    void SetSwitchModel(const Step& step);
+    void SetLockWait(const Step& step);
+    void StartPass(const Step& step);
+    void Wait(const Step& step);
+    void SettleDishes();
+
+    // The host's calls to the plug-in (HostCalls.cpp).
+    void PutName(const Step& step);
+    void RegisterPlugin(const Step& step);
+    void ReleaseGraph(const Step& step);
+    void SetSwitch(const Step& step);
+    void SendRaw(const Step& step);
+    void PositionerStep(const Step& step);
+    void Positioner(ULONG command, BYTE first, BYTE second);
+    void GotoX(const Step& step);
+    void StorePosition(const Step& step);
+    void GotoByName(const Step& step);
+    void GotoPosition(const Step& step);
+    void FindPosition(const Step& step);
+    void List(const Step& step);
+    void GetCapability(const Step& step);
+
+    // The drivers (HostDriver.cpp).
+    void SetDriverFailure(const Step& step);
+    // The drivers' failures as the scenario set them, on one driver.
+    void SetUpDriver(sim::SimDriver& driver) const;
     // Blocks and refusals the drivers saw since the last call, in order.
     // mirror: the resending host's dish gets the same blocks.
     // The equipment gets the blocks the drivers carried out here, in order,
@@ -70,37 +123,36 @@ private:
     // gap holds it, so that the simulated clock stays the same from run to run.
     double PauseBefore(double atMs, double lastMs) const;
 
-    // The host's start-up, under the stage heading "start" or "restart".
-    bool Open(const std::string& stage);
-    // The host lets go of the plug-in and its graphs; false when the object
-    // outlives it (what: how the imbalance is named).
-    bool Close(const std::string& what);
-    bool Restart(int line);
-    void SetDriverFailure(const Step& step);
-    void WriteSettings(const Step& step);
-    void SetSwitchModel(const Step& step);
-    // The drivers' failures as the scenario set them, on one driver.
-    void SetUpDriver(sim::SimDriver& driver) const;
-    bool Attach(GraphKind kind);
+    // A zap: the tune request and what the card then receives (HostZap.cpp).
     void Tune(const Step& step);
     void MarkInputs(const Step& step, const ZapRecord& zap, ZapMark& mark) const;
-    void PlayResending(const Step& step, const std::vector<BlockReport>& reports, ZapCost& cost);
-    void Positioner(ULONG command, BYTE first, BYTE second);
-    void GotoX(const Step& step);
-    void List();
-    void SettleDishes();
 
+    // The same zap from a host that resends everything (ResendingHost.cpp).
+    void PlayResending(const Step& step, const std::vector<BlockReport>& reports, ZapCost& cost);
+
+    // The plug-in's files (HostFiles.cpp).
+    void WriteSettings(const Step& step);
+    void PrintFile(const std::string& title, const std::string& relative);
+    void PrintFiles();
+
+    // What the equipment does, in words (HostReception.cpp).
     // Where each motor position puts the dish for what a channel needs: the
     // positioner's stored slots, and the satellites of the plug-in's settings.
     std::map<int, double> NeededSlots() const;
     std::string Where(const sim::DishAnswer& answer) const;
     std::string SatelliteAt(double angle) const;
     std::string DishSummary() const;
+    // The name of the LNB the card reaches now; "" when none is named there.
+    std::string LnbNow() const;
+    // The switches' part of CardSummary.
+    std::string SwitchSummary() const;
     // The satellite at an angle, or the angle.
     std::string NameOf(double angle) const;
     // What the card's input receives now: dish, switch input, selectors.
     std::string CardSummary() const;
-    void PrintFile(const std::string& title, const std::string& relative);
+
+    // The run's picture (HostPicture.cpp).
+    void DrawPicture();
 
     SessionOptions options_;
     Transcript& transcript_;
@@ -126,12 +178,16 @@ private:
     bool hasSite_ = false;
     Site site_;
     std::map<std::string, double> satellites_;
-    std::map<int, std::string> lnbs_;
+    SwitchSettings switchSettings_;
+    // The LNBs by (uncommitted input, committed port): (-1, port) on a
+    // committed switch alone, (input, -1) straight on an uncommitted input.
+    std::map<std::pair<int, int>, std::string> lnbs_;
     std::vector<ZapRecord> zaps_;
     int restartLine_ = 0;  // the restart the next zap follows (0: none)
     std::vector<PassRecord> passes_;
     std::vector<ZapMark> marks_;
     std::vector<std::string> imbalances_;
+    bool open_ = false;  // a plug-in object stands ready to play against
 };
 
 }  // namespace hostsim

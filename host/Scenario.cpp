@@ -233,13 +233,7 @@ private:
             NoMore(3);
             satellites_[step.name] = step.number;
         } else if (first == "lnb") {
-            step.op = Op::Lnb;
-            step.value1 = Integer(Need(1, "a port (0 to 3)"), "the port");
-            if (step.value1 < 0 || step.value1 > 3) {
-                throw ParseFailure{"port " + words_[1] + " is not 0 to 3"};
-            }
-            step.name = Need(2, "a name");
-            NoMore(3);
+            Lnb(step);
         } else if (first == "switch") {
             step.op = Op::SwitchModel;
             const std::string& how = Need(1, "misses-first or reliable");
@@ -388,6 +382,48 @@ private:
         }
     }
 
+    // "lnb PORT NAME", or in a cascade "lnb INPUT/PORT NAME" and "lnb INPUT/- NAME".
+    void Lnb(Step& step) {
+        step.op = Op::Lnb;
+        const std::string& where = Need(1, "a port (0 to 3) or INPUT/PORT");
+        const size_t slash = where.find('/');
+        if (slash == std::string::npos) {
+            step.value1 = Integer(where, "the port");
+            if (step.value1 < 0 || step.value1 > 3) {
+                throw ParseFailure{"port " + where + " is not 0 to 3"};
+            }
+        } else {
+            const std::string input = where.substr(0, slash);
+            const std::string port = where.substr(slash + 1);
+            step.lnbInput = Integer(input, "the uncommitted input");
+            if (step.lnbInput < 0 || step.lnbInput > 15) {
+                throw ParseFailure{"uncommitted input " + input + " is not 0 to 15"};
+            }
+            step.value1 = port == "-" ? -1 : Integer(port, "the committed port");
+            if (port != "-" && (step.value1 < 0 || step.value1 > 3)) {
+                throw ParseFailure{"committed port " + port + " is not 0 to 3 (or - for none)"};
+            }
+        }
+        step.name = Need(2, "a name");
+        NoMore(3);
+        const bool cascade = step.lnbInput >= 0;
+        if ((cascade && plainLnbs_) || (!cascade && !leads_.empty())) {
+            throw ParseFailure{
+                "an LNB on a switch port and one behind an uncommitted input: one cable has "
+                "either a committed switch alone (lnb PORT) or a cascade (lnb INPUT/PORT)"};
+        }
+        plainLnbs_ = plainLnbs_ || !cascade;
+        if (!cascade) return;
+        const bool straight = step.value1 < 0;
+        const auto lead = leads_.find(step.lnbInput);
+        if (lead != leads_.end() && lead->second != straight) {
+            throw ParseFailure{"uncommitted input " + std::to_string(step.lnbInput) + " leads " +
+                               (lead->second ? "straight to an LNB" : "to a committed switch") +
+                               " already"};
+        }
+        leads_[step.lnbInput] = straight;
+    }
+
     void ByteSized(LONG value, const std::string& what) const {
         if (value < 0 || value > 255) {
             throw ParseFailure{"value " + std::to_string(value) + " for " + what +
@@ -412,12 +448,14 @@ private:
             }
             const std::string key = word.substr(0, equals);
             bool known = key.find_first_not_of("0123456789") == std::string::npos;  // [Satellites]
-            for (const char* name : {"SwitchRepeats", "GotoRepeats", "PauseMs", "Latitude",
-                                     "Longitude", "DegreesPerSecond", "MostWaitSeconds", "Usals"}) {
+            for (const char* name :
+                 {"SwitchRepeats", "GotoRepeats", "PauseMs", "Uncommitted", "Committed", "Order",
+                  "Latitude", "Longitude", "DegreesPerSecond", "MostWaitSeconds", "Usals"}) {
                 known = known || _stricmp(key.c_str(), name) == 0;
             }
             if (!known) {
-                // The motor's keys are for the few scenarios with a motor of that kind.
+                // The cascade's and the motor's keys are for the few scenarios with
+                // such equipment.
                 throw ParseFailure{"unknown setting " + Quote(key) +
                                    " (SwitchRepeats, GotoRepeats or PauseMs)"};
             }
@@ -560,6 +598,8 @@ private:
     TuneValues defaults_;
     bool hasSite_ = false;
     std::map<std::string, double> satellites_;
+    bool plainLnbs_ = false;     // an lnb PORT line came
+    std::map<int, bool> leads_;  // the cascade's inputs so far: straight to an LNB or not
 };
 
 }  // namespace

@@ -7,8 +7,20 @@
 //   dish speed DEG_PER_S | dish angle DEG | dish step DEG_PER_STEP
 //   satellite NAME LONGITUDE        names a satellite for gotox and the answers
 //   lnb PORT NAME                   what hangs on a switch port (0..3)
+//   lnb INPUT/PORT NAME | lnb INPUT/- NAME
+//                                   more than four LNBs: a cascade of an uncommitted
+//                                   switch (DiSEqC 1.1) nearest the card, a committed
+//                                   switch on its INPUT (0..15) with the LNB on that
+//                                   switch's PORT (0..3), or (-) the LNB straight on
+//                                   the input. A tune's index=N then needs input N/4
+//                                   and port N%4, or input N where no committed switch
+//                                   stands behind any input. A switch farther out
+//                                   hears only the messages that come while the
+//                                   uncommitted switch selects its input. One cable
+//                                   has lnb PORT lines or lnb INPUT/... lines, not both
 //   switch misses-first | reliable  a cheap switch takes a new input only from the
 //                                   second switch message in a row asking for it
+//                                   (in a cascade, each switch of it)
 //   defaults KEY=VALUE...           tune values that later tunes need not repeat
 //   driver fail Get|QuerySupported RESULT  the driver answers RESULT, doing nothing
 //   driver fail Get RESULT after-bus       it carries the block out (its message goes
@@ -17,7 +29,9 @@
 //   wait SECONDS                    simulated time passes
 //   settings KEY=VALUE... | none    writes the plug-in's SatTunerPlugin.ini, section
 //                                   [DiSEqC], with SwitchRepeats, GotoRepeats and
-//                                   PauseMs as given (or removes it); a new object
+//                                   PauseMs as given, section [Switch] with
+//                                   Uncommitted, Committed and Order (or removes it);
+//                                   a new object
 //                                   reads it, so a restart usually follows. The
 //                                   simulated clock charges PauseMs for each pause
 //                                   it sees between two requests of one step.
@@ -114,13 +128,14 @@ struct Step {
     bool nullName = false;
     double number = 0;   // degrees, seconds, the gotox longitude, the lock wait in ms
     double number2 = 0;  // the site's longitude
-    LONG value1 = 0;     // setswitch type, positioner command, port, position number
+    LONG value1 = 0;     // setswitch type, positioner command, port (lnb: -1 none), position number
     LONG value2 = 0;     // setswitch value, first parameter
     LONG value3 = 0;     // second parameter
     std::vector<BYTE> bytes;
     HRESULT result = S_OK;
     bool afterBus = false;     // driver fail: the driver does the work before it fails
     bool missesFirst = false;  // switch: the cheap switch
+    int lnbInput = -1;         // lnb: the uncommitted input it hangs behind (-1: no cascade)
     // settings: the keys and values in the order written (nullName: none)
     std::vector<std::pair<std::string, std::string>> settings;
 

@@ -35,8 +35,9 @@ std::string Number(double value) { return sim::Format("%.2f", value); }
 
 // The attributes every shape may carry: its role, its zap and pass, its paint.
 std::string Common(const Shape& shape) {
-    std::string text =
-        std::string(" class=\"") + RoleName(shape.role) + (shape.repeat ? " repeat" : "") + "\"";
+    std::string text = std::string(" class=\"") + RoleName(shape.role) +
+                       (shape.subclass.empty() ? "" : " " + shape.subclass) +
+                       (shape.repeat ? " repeat" : "") + "\"";
     if (shape.zap >= 0) text += " data-zap=\"" + std::to_string(shape.zap) + "\"";
     if (shape.pass >= 0) text += " data-pass=\"" + std::to_string(shape.pass) + "\"";
     if (!shape.fill.empty()) text += " fill=\"" + shape.fill + "\"";

@@ -37,10 +37,12 @@ constexpr char kMismatchColour[] = "#e53e3e";
 constexpr char kUncheckedColour[] = "#a0aec0";
 constexpr char kSatelliteColour[] = "#805ad5";
 constexpr char kSwitchColour[] = "#2b6cb0";
+constexpr char kUncommittedColour[] = "#00a3c4";  // the cascade's switch nearest the card
 constexpr char kPositionerColour[] = "#d9730d";
 constexpr char kOtherColour[] = "#888888";
 constexpr char kWaitColour[] = "#f6e05e";        // a band under the dish line
 constexpr char kWaitLegendColour[] = "#b7791f";  // the same, legible as text
+constexpr char kNoSignalColour[] = "#dd6b20";
 constexpr char kNotSetRow[] = "not set";
 
 const char* const kBandFills[] = {"#eef3fb", "#fbf3e8"};
@@ -60,13 +62,22 @@ double TickStep(double span, int count) {
     return 10 * power;
 }
 
-enum class BusKind { Switch, Positioner, Other };
+// A bus message by whom it is for: Switch a committed switch (or a switch
+// command of another kind), Uncommitted the uncommitted switch of a cascade.
+enum class BusKind { Switch, Positioner, Other, Uncommitted };
+constexpr int kBusKinds = 4;
+// A zap's mark, split by kind: the switch nearest the card on top.
+constexpr BusKind kBusKindsTopDown[] = {BusKind::Uncommitted, BusKind::Switch, BusKind::Positioner,
+                                        BusKind::Other};
 
 BusKind KindOf(const sim::BusMessage& message) {
     if (message.bytes.size() < 2) return BusKind::Other;
     const unsigned address = message.bytes[1];
     if (address >= 0x30 && address <= 0x32) return BusKind::Positioner;
-    if (address >= 0x10 && address <= 0x18) return BusKind::Switch;
+    if (address >= 0x10 && address <= 0x18) {
+        const bool uncommitted = message.bytes.size() >= 3 && message.bytes[2] == 0x39;
+        return uncommitted ? BusKind::Uncommitted : BusKind::Switch;
+    }
     return BusKind::Other;
 }
 
@@ -74,6 +85,8 @@ const char* ColourOf(BusKind kind) {
     switch (kind) {
         case BusKind::Switch:
             return kSwitchColour;
+        case BusKind::Uncommitted:
+            return kUncommittedColour;
         case BusKind::Positioner:
             return kPositionerColour;
         case BusKind::Other:
@@ -94,18 +107,22 @@ std::string Describe(const sim::BusMessage& message) {
     return text + Format(" at %.2f s", message.start);
 }
 
-// The input rows in a steady order: the ports, the selector pairs, then an
-// input no message set yet.
+// The input rows in a steady order: the ports, the selector pairs, a
+// cascade's inputs (each with its ports after it), then an input no message
+// set yet.
 int RowRank(const std::string& row) {
     if (row.compare(0, 5, "port ") == 0) return atoi(row.c_str() + 5);
+    if (row.compare(0, 6, "input ") == 0) return 200 + atoi(row.c_str() + 6);
     if (row == kNotSetRow) return 1000;
     return 100;
 }
 
-std::string RowName(const std::string& row, const std::map<int, std::string>& lnbs) {
+std::string RowName(const std::string& row, const TimelineInput& input) {
+    const auto path = input.paths.find(row);
+    if (path != input.paths.end()) return row + ", LNB " + path->second;
     if (row.compare(0, 5, "port ") != 0) return row;
-    const auto lnb = lnbs.find(atoi(row.c_str() + 5));
-    return lnb == lnbs.end() ? row : row + ", LNB " + lnb->second;
+    const auto lnb = input.lnbs.find(atoi(row.c_str() + 5));
+    return lnb == input.lnbs.end() ? row : row + ", LNB " + lnb->second;
 }
 
 // Simulated time to picture x: linear, but each zap's slot at least `slot`
@@ -313,6 +330,10 @@ const char* RoleName(Role role) {
             return "cross";
         case Role::Wait:
             return "wait";
+        case Role::LockWait:
+            return "lock-wait";
+        case Role::NoSignal:
+            return "no-signal";
         case Role::Band:
             return "band";
         case Role::BandLabel:
@@ -355,6 +376,7 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
     const bool needsInputs = !rows.empty();
     if (needsInputs || !input.motor) {
         for (const auto& lnb : input.lnbs) addRow("port " + std::to_string(lnb.first));
+        for (const auto& path : input.paths) addRow(path.first);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const std::string& a, const std::string& b) {
         return RowRank(a) != RowRank(b) ? RowRank(a) < RowRank(b) : a < b;
@@ -368,7 +390,7 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
     double left = kMinLeft;
     std::vector<std::string> rowNames;
     for (const std::string& row : layout.rows) {
-        rowNames.push_back(RowName(row, input.lnbs));
+        rowNames.push_back(RowName(row, input));
         left = std::max(left, TextWidth(rowNames.back()) + 6 + 2 * kMargin);
     }
     double nameWidth = 0;
@@ -430,14 +452,19 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
         int mismatches = 0;
         int messages = 0;
         int repeats = 0;
+        bool pictureChecked = false;  // the host waited for lock in this pass
+        int noSignal = 0;
         for (const ZapMark& zap : zaps) {
             if (zap.pass != static_cast<int>(p)) continue;
             if (zap.mismatch) ++mismatches;
             messages += zap.messages;
             repeats += zap.repeats;
+            pictureChecked = pictureChecked || zap.pictureChecked;
+            if (zap.pictureChecked && zap.pictureSeconds < 0) ++noSignal;
         }
-        std::string counts = Plural(mismatches, "mismatch", "mismatches") + ", " +
-                             Plural(messages, "message", "messages");
+        std::string counts = Plural(mismatches, "mismatch", "mismatches") + ", ";
+        if (pictureChecked) counts += Format("%d without signal, ", noSignal);
+        counts += Plural(messages, "message", "messages");
         if (repeats > 0) counts += Format(" (%d repeat%s)", repeats, repeats == 1 ? "" : "s");
         const double room = to - from - 8;
         const std::string name = Fit("pass " + input.passes[p].name, room);
@@ -450,7 +477,7 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
         if (!fitted.empty()) {
             Shape& text = draw.Text(Role::BandLabel, from + 4, bandTop + 25, fitted);
             text.pass = static_cast<int>(p);
-            text.fill = mismatches > 0 ? kMismatchColour : "#4a5568";
+            text.fill = mismatches > 0 || noSignal > 0 ? kMismatchColour : "#4a5568";
         }
     }
 
@@ -603,6 +630,42 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
         waited = true;
     }
 
+    // The host's wait for each picture: a line from the zap to the moment
+    // the picture came, or to the end of the lock wait with a square where
+    // no signal came; at the satellite the zap needs, else on its input's
+    // row, else at the top of the panels.
+    bool pictures = false;
+    bool noSignals = false;
+    for (size_t i = 0; i < zaps.size(); ++i) {
+        const ZapMark& zap = zaps[i];
+        if (!zap.pictureChecked) continue;
+        double at = layout.anglePanel ? angle.y + 8 : layout.inputs.y + 8;
+        if (layout.anglePanel && zap.needsDish) {
+            at = y(zap.needAngle);
+        } else if (layout.inputPanel && rowOf(zap.needInput) >= 0) {
+            at = rowY[static_cast<size_t>(rowOf(zap.needInput))];
+        }
+        const bool signal = zap.pictureSeconds >= 0;
+        const double over = signal ? zap.time + zap.pictureSeconds : zap.lockWaitEnd;
+        const double to = std::max(zapX[i] + 2, axis.InSlot(i, over));
+        Shape& wait =
+            draw.Line(Role::LockWait, zapX[i], at, to, at, signal ? kZapColour : kNoSignalColour);
+        wait.strokeWidth = 2;
+        wait.zap = static_cast<int>(i);
+        wait.title =
+            zap.label + (signal ? Format(": picture %.2f s after the zap", zap.pictureSeconds)
+                                : std::string(": no signal within the host's lock wait"));
+        pictures = pictures || signal;
+        if (signal) continue;
+        wait.dash = "3 2";
+        Shape& mark = draw.Rect(Role::NoSignal, {to - 4, at - 4, 8, 8}, "white");
+        mark.stroke = kNoSignalColour;
+        mark.strokeWidth = 2;
+        mark.zap = static_cast<int>(i);
+        mark.title = wait.title;
+        noSignals = true;
+    }
+
     // The dish's angle.
     if (layout.anglePanel) {
         Shape& path = draw.Add(Shape::Kind::Polyline, Role::Grid);
@@ -742,6 +805,7 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
                 const BusKind kind = KindOf(message);
                 Shape& mark = draw.Rect(Role::BusMark, {from, laneTop, to - from, laneHeight},
                                         ColourOf(kind));
+                if (kind == BusKind::Uncommitted) mark.subclass = "uncommitted";
                 mark.repeat = IsRepeat(message);
                 if (mark.repeat) {
                     mark.opacity = 0.4;
@@ -758,7 +822,7 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
             for (size_t m = first; m <= last; ++m) length += lengths[m];
             const double to = std::max(from + 3, rightOf(from, length, nextLeft));
             // Segments top down: first messages by kind, then repeats by kind.
-            int counts[2][3] = {};
+            int counts[2][kBusKinds] = {};
             std::string list = Format("%d messages:", static_cast<int>(last - first + 1));
             for (size_t m = first; m <= last; ++m) {
                 ++counts[IsRepeat(messages[m]) ? 1 : 0][static_cast<int>(KindOf(messages[m]))];
@@ -768,11 +832,13 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
             double at = laneTop;
             bool titled = false;
             for (int repeat = 0; repeat < 2; ++repeat) {
-                for (int kind = 0; kind < 3; ++kind) {
+                for (const BusKind drawn : kBusKindsTopDown) {
+                    const int kind = static_cast<int>(drawn);
                     if (counts[repeat][kind] == 0) continue;
                     const double height = laneHeight * counts[repeat][kind] / total;
                     Shape& mark = draw.Rect(Role::BusMark, {from, at, to - from, height},
                                             ColourOf(static_cast<BusKind>(kind)));
+                    if (drawn == BusKind::Uncommitted) mark.subclass = "uncommitted";
                     mark.repeat = repeat == 1;
                     if (mark.repeat) {
                         mark.opacity = 0.4;
@@ -802,12 +868,19 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
     }
 
     // The legend, on as many lines as it needs.
+    bool cascade = false;
+    for (const sim::BusMessage& message : messages) {
+        cascade = cascade || KindOf(message) == BusKind::Uncommitted;
+    }
     std::vector<std::pair<std::string, std::string>> legend = {
-        {kSwitchColour, "switch message"},
+        {kSwitchColour, cascade ? "committed switch message" : "switch message"},
         {kPositionerColour, "positioner message"},
         {kOtherColour, "other message"},
         {"#9ab5d8", "repeat (E1): pale"},
     };
+    if (cascade) {
+        legend.insert(legend.begin() + 1, {kUncommittedColour, "uncommitted switch message"});
+    }
     if (layout.inputPanel) {
         legend.push_back({kZapColour, "input a zap needs (ring), the card got it (dot)"});
     }
@@ -819,6 +892,10 @@ TimelineLayout LayOutTimeline(const TimelineInput& input) {
         legend.push_back({kDishColour, "dish angle"});
     }
     if (waited) legend.push_back({kWaitLegendColour, "tune waiting for the dish"});
+    if (pictures) legend.push_back({kZapColour, "time to picture (line)"});
+    if (noSignals) {
+        legend.push_back({kNoSignalColour, "no signal when the host's lock wait ended (square)"});
+    }
     if (axis.Stretched()) legend.push_back({"#4a5568", "time stretched where zaps come close"});
     double legendX = left;
     double legendY = laneBottom + 38;

@@ -27,8 +27,8 @@ struct ZapMark {
     int messages = 0;       // DiSEqC messages the plug-in sent for it
     int repeats = 0;        // of them, repeats (framing E1)
     // The switch input: the row the channel needs ("port 1", "selectors 05
-    // 02"), the row the card got ("" when not checked) and the channel's
-    // polarisation and band ("V high").
+    // 02", in a cascade "input 2, port 1"), the row the card got ("" when not
+    // checked) and the channel's polarisation and band ("V high").
     std::string needInput;
     std::string gotInput;
     std::string polarBand;
@@ -37,6 +37,12 @@ struct ZapMark {
     // The plug-in's tune waited for the dish from waitStart on (0 s: no wait).
     double waitStart = 0;
     double waitSeconds = 0;
+    // The host waited for a picture (a scenario's lock wait): it came
+    // pictureSeconds after the zap's start, or (-1) not before the wait ended
+    // at lockWaitEnd.
+    bool pictureChecked = false;
+    double pictureSeconds = -1;
+    double lockWaitEnd = 0;
 };
 
 struct SatelliteLine {
@@ -56,6 +62,8 @@ struct TimelineInput {
     std::vector<ZapMark> zaps;
     std::vector<SatelliteLine> satellites;
     std::map<int, std::string> lnbs;  // switch port: the LNB's name
+    // A cascade's paths by row ("input 2, port 1", "input 3"): the LNB's name.
+    std::map<std::string, std::string> paths;
     std::vector<PassBand> passes;
     double endTime = 0;
     bool motor = true;  // something in the run turns the dish
@@ -90,6 +98,8 @@ enum class Role {
     DishMark,    // the dish where a zap needs it (dot)
     Cross,       // a mismatch
     Wait,        // the plug-in's tune waited for the dish
+    LockWait,    // the host's wait from a zap to its picture, or to the end of its lock wait
+    NoSignal,    // no picture within the host's lock wait
     Band,        // a pass
     BandLabel,
     BusMark,  // one message, or a zap's messages as one mark
@@ -126,6 +136,7 @@ struct Shape {
     double fontSize = 11;
     std::string title;  // a tooltip
     bool repeat = false;
+    std::string subclass;  // a further class: "uncommitted" for that switch's bus messages
     std::vector<std::pair<double, double>> points;  // Polyline
 };
 

@@ -228,6 +228,16 @@ void WritePictures(std::ostream& out, const std::vector<ZapRecord>& zaps,
 
 }  // namespace
 
+void CountBlock(ZapCost& cost, const sim::DishAnswer& answer) {
+    constexpr BYTE kFramingRepeated = 0xE1;  // a command from the master, sent again
+    ++cost.blocks;
+    if (!answer.bytes.empty()) {
+        ++cost.messages;
+        if (answer.bytes[0] == kFramingRepeated) ++cost.repeats;
+        cost.busSeconds += answer.busSeconds;
+    }
+}
+
 MismatchCount CountNoSignal(const std::vector<ZapRecord>& zaps, int pass) {
     MismatchCount count;
     for (const ZapRecord& zap : zaps) {

@@ -67,6 +67,10 @@ struct MismatchCount {
     int resending = 0;
 };
 
+// One block the driver carried out, added to a side's cost: a message on the
+// bus counts with its bus time, and as a repeat when framed E1.
+void CountBlock(ZapCost& cost, const sim::DishAnswer& answer);
+
 // pass: only the zaps of that pass (-2: every zap).
 MismatchCount CountMismatches(const std::vector<ZapRecord>& zaps, int pass = -2);
 // The zaps whose host found no signal within its lock wait.

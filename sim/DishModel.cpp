@@ -121,17 +121,12 @@ DishAnswer DishModel::Diseqc(const BYTE* bytes, size_t length) {
     }
     const BYTE address = bytes[1];
     const BYTE command = bytes[2];
-    if (IsSwitchAddress(address) && command == 0x38) {
-        if (length < 4) {
-            answer.effect = "committed switch command without its data byte; ignored";
-        } else {
-            Switch(bytes[3], answer);
-        }
-        return answer;
-    }
-    if (IsSwitchAddress(address) && command == 0x39) {
-        answer.kind = DishAnswer::Kind::Switch;
-        answer.effect = "uncommitted switches: none fitted; ignored";
+    if (IsSwitchAddress(address) && (command == 0x38 || command == 0x39)) {
+        const SwitchAnswer heard = switches_.Write(command, bytes + 3, length - 3);
+        if (heard.understood) answer.kind = DishAnswer::Kind::Switch;
+        answer.missed = heard.missed;
+        answer.unheard = heard.unheard;
+        answer.effect = heard.effect;
         return answer;
     }
     if (IsPositionerAddress(address) && command >= 0x60 && command <= 0x6F) {
@@ -147,54 +142,20 @@ DishAnswer DishModel::Diseqc(const BYTE* bytes, size_t length) {
     return answer;
 }
 
-int DishModel::CommittedPort() const {
-    return (committedKnown_ & 0x0C) == 0x0C ? (committedBits_ >> 2) & 3 : -1;
-}
-
 Reception DishModel::Receives() const {
     Reception reception;
     reception.angle = Angle();
     reception.moving = Moving();
-    reception.port = CommittedPort();
-    if (committedKnown_ & 0x02) reception.horizontal = (committedBits_ & 0x02) ? 1 : 0;
-    if (committedKnown_ & 0x01) reception.highBand = (committedBits_ & 0x01) ? 1 : 0;
+    const SwitchPath path = switches_.Path();
+    reception.cascade = path.cascade;
+    reception.uncommitted = path.input;
+    reception.lead = path.lead;
+    reception.port = path.port;
+    reception.horizontal = path.horizontal;
+    reception.highBand = path.highBand;
     reception.selector1 = selector1_;
     reception.selector2 = selector2_;
     return reception;
-}
-
-void DishModel::Switch(BYTE data, DishAnswer& answer) {
-    answer.kind = DishAnswer::Kind::Switch;
-    // High nibble: which of the four switches the low nibble sets.
-    const int mask = data >> 4;
-    const int bits = (committedBits_ & ~mask) | (data & mask & 0x0F);
-    const int known = committedKnown_ | mask;
-    const int asked = known << 4 | bits;
-    const bool changes = bits != committedBits_ || known != committedKnown_;
-    const bool missed = missesFirst_ && changes && asked != lastAsked_;
-    lastAsked_ = asked;
-    if (missed) {
-        answer.missed = true;
-        answer.effect =
-            "missed: this switch changes its input only on a second message in a row; " +
-            (committedKnown_ == 0 ? std::string("it has no input set yet")
-                                  : "it stays at " + SwitchInput());
-        return;
-    }
-    committedBits_ = bits;
-    committedKnown_ = known;
-    answer.effect = (CommittedPort() < 0 ? "switch " : "switch selects ") + SwitchInput();
-}
-
-// A multiswitch: bits 2-3 pick the LNB, bit 1 its polarisation input, bit 0
-// its band input.
-std::string DishModel::SwitchInput() const {
-    const Reception now = Receives();
-    std::string text = now.port < 0 ? "port not yet set" : Format("port %d", now.port);
-    text += now.horizontal < 0 ? ", polarisation not yet set"
-                               : (now.horizontal ? ", horizontal" : ", vertical");
-    text += now.highBand < 0 ? ", band not yet set" : (now.highBand ? ", high band" : ", low band");
-    return text;
 }
 
 void DishModel::Positioner(const BYTE* bytes, size_t length, DishAnswer& answer) {

@@ -1,7 +1,8 @@
 // The equipment on the dish cable behind the simulated driver: a DiSEqC 1.0
 // committed multiswitch, which takes port, polarisation and band from its
 // message (a cheap one misses the first message after each change of input),
-// and a DiSEqC 1.2 positioner with stored slots, soft limits and a
+// or a DiSEqC 1.1 cascade of an uncommitted switch and committed switches
+// behind it (SwitchCascade), and a DiSEqC 1.2 positioner with stored slots, soft limits and a
 // set turning speed. It takes the request blocks the driver carried out, puts
 // their DiSEqC messages on a simulated bus and answers what the equipment
 // did, and it tells what the card's input receives. Time is computed, never
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "DriverBlock.h"
+#include "SwitchCascade.h"
 
 namespace sim {
 
@@ -44,6 +46,7 @@ struct DishAnswer {
     double busSeconds = 0;    // 0 for driver-only blocks
     std::string effect;       // the equipment's answer, in words
     bool missed = false;      // a switch message the switch let pass by
+    bool unheard = false;     // a switch message no switch of its kind stood in the way of
     bool turns = false;       // the dish started turning
     double fromAngle = 0;     // when it turns
     double toAngle = 0;       // where it ends up (for a continuous drive: the limit)
@@ -55,8 +58,13 @@ struct DishAnswer {
 struct Reception {
     double angle = 0;  // of the dish, degrees east positive
     bool moving = false;
-    // The committed switch's input as its messages set it; -1 until a
-    // message set that part.
+    // An uncommitted switch nearest the card (a cascade): its input as its
+    // messages set it (-1: not yet), and what that input leads to.
+    bool cascade = false;
+    int uncommitted = -1;
+    InputLead lead = InputLead::Nothing;
+    // The committed switch's input as its messages set it (in a cascade, the
+    // one behind the uncommitted input); -1 until a message set that part.
     int port = -1;        // 0 to 3: which LNB
     int horizontal = -1;  // 1 horizontal (or left-hand circular), 0 vertical
     int highBand = -1;    // 1 the LNB's high band, 0 its low band
@@ -94,8 +102,12 @@ public:
     // works only as the second switch message in a row asking for that input
     // (framed E0 or E1 alike); one for the input it has passes. Messages to
     // other devices come between without breaking the row.
-    void SetMissesFirst(bool missesFirst) { missesFirst_ = missesFirst; }
-    bool MissesFirst() const { return missesFirst_; }
+    void SetMissesFirst(bool missesFirst) { switches_.SetMissesFirst(missesFirst); }
+    bool MissesFirst() const { return switches_.MissesFirst(); }
+    // The switches on the cable: a committed switch alone until an
+    // uncommitted input is given a lead.
+    SwitchCascade& Switches() { return switches_; }
+    const SwitchCascade& Switches() const { return switches_; }
 
     // A block the driver carried out, at the current simulated time.
     DishAnswer Accept(const DriverBlock& block);
@@ -110,9 +122,10 @@ public:
     double AngleAt(double time) const;
     bool Moving() const;
 
-    // Switch state as the committed-switch messages left it (-1: none yet).
-    int CommittedPort() const;
-    int CommittedBits() const { return committedKnown_ ? committedBits_ : -1; }
+    // Switch state as the committed-switch messages left it (-1: none yet);
+    // in a cascade, of the committed switch the card reaches.
+    int CommittedPort() const { return switches_.Path().port; }
+    int CommittedBits() const { return switches_.CommittedBits(); }
     Reception Receives() const;
     // Selector bytes of the last driver-side selection (-1: none yet).
     int Selector1() const { return selector1_; }
@@ -135,9 +148,6 @@ public:
 
 private:
     DishAnswer Diseqc(const BYTE* bytes, size_t length);
-    void Switch(BYTE data, DishAnswer& answer);
-    // "port 1, horizontal, high band", "port not yet set, ..."
-    std::string SwitchInput() const;
     void Positioner(const BYTE* bytes, size_t length, DishAnswer& answer);
     void StopAt(double time);
     void TurnTo(double target, DishAnswer& answer);
@@ -159,10 +169,7 @@ private:
     std::vector<DishMotion> motions_;
     std::vector<BusMessage> messages_;
 
-    int committedBits_ = 0;   // the low nibble of the committed-switch byte
-    int committedKnown_ = 0;  // which of its bits a message has set
-    bool missesFirst_ = false;
-    int lastAsked_ = -1;  // the input the last switch message asked for (known << 4 | bits)
+    SwitchCascade switches_;
     int selector1_ = -1;
     int selector2_ = -1;
     bool hasValue_ = false;

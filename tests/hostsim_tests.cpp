@@ -388,6 +388,22 @@ TEST(ScenarioParser, StopsAtAMistakeWithTheLineAndWhatIsWrong) {
         {"settings none PauseMs=5\n", "s.txt:1: unexpected 'PauseMs=5' after 'settings none'"},
         {"pass\n", "s.txt:1: missing value: 'pass' needs a name"},
         {"pass one two\n", "s.txt:1: unexpected 'two' after 'pass one'"},
+        {"lnb 4 Astra\n", "s.txt:1: port 4 is not 0 to 3"},
+        {"lnb 16/0 Astra\n", "s.txt:1: uncommitted input 16 is not 0 to 15"},
+        {"lnb 1/4 Astra\n", "s.txt:1: committed port 4 is not 0 to 3 (or - for none)"},
+        {"lnb 1/-1 Astra\n", "s.txt:1: committed port -1 is not 0 to 3 (or - for none)"},
+        {"lnb 1/x Astra\n", "s.txt:1: bad number 'x' for the committed port"},
+        {"lnb 1/0\n", "s.txt:1: missing value: 'lnb 1/0' needs a name"},
+        {"lnb 0 Astra\nlnb 1/0 Thor\n",
+         "s.txt:2: an LNB on a switch port and one behind an uncommitted input: one cable has "
+         "either a committed switch alone (lnb PORT) or a cascade (lnb INPUT/PORT)"},
+        {"lnb 1/0 Thor\nlnb 0 Astra\n",
+         "s.txt:2: an LNB on a switch port and one behind an uncommitted input: one cable has "
+         "either a committed switch alone (lnb PORT) or a cascade (lnb INPUT/PORT)"},
+        {"lnb 1/0 Thor\nlnb 1/- Astra\n",
+         "s.txt:2: uncommitted input 1 leads to a committed switch already"},
+        {"lnb 1/- Astra\nlnb 1/2 Thor\n",
+         "s.txt:2: uncommitted input 1 leads straight to an LNB already"},
     };
     for (const auto& c : cases) {
         hostsim::Scenario scenario;
@@ -395,6 +411,43 @@ TEST(ScenarioParser, StopsAtAMistakeWithTheLineAndWhatIsWrong) {
         EXPECT_FALSE(hostsim::ParseScenario(c.text, "s.txt", scenario, error)) << c.text;
         EXPECT_EQ(error.Text(), c.message);
     }
+}
+
+// The cascade's LNBs behind an uncommitted input, on a committed port or
+// straight on the input, and the settings file's [Switch] keys.
+TEST(ScenarioParser, ReadsTheLnbsOfACascadeAndItsSwitchSettings) {
+    const char* text =
+        "lnb 0/3 \"Astra 19.2E\"\n"
+        "lnb 15/0 \"Hot Bird 13E\"\n"
+        "lnb 2/- \"Thor 0.8W\"\n"
+        "lnb 0/1 \"Astra 23.5E\"\n"
+        "settings Uncommitted=1 committed=0 Order=CommittedFirst\n";
+    hostsim::Scenario scenario;
+    hostsim::ScenarioError error;
+    ASSERT_TRUE(hostsim::ParseScenario(text, "s.txt", scenario, error)) << error.Text();
+    ASSERT_EQ(scenario.steps.size(), 5u);
+    const struct {
+        int input;
+        LONG port;
+        const char* name;
+    } lnbs[] = {{0, 3, "Astra 19.2E"},
+                {15, 0, "Hot Bird 13E"},
+                {2, -1, "Thor 0.8W"},
+                {0, 1, "Astra 23.5E"}};
+    for (size_t i = 0; i < 4; ++i) {
+        const hostsim::Step& step = scenario.steps[i];
+        EXPECT_EQ(step.op, hostsim::Op::Lnb) << i;
+        EXPECT_EQ(step.lnbInput, lnbs[i].input) << i;
+        EXPECT_EQ(step.value1, lnbs[i].port) << i;
+        EXPECT_EQ(step.name, lnbs[i].name) << i;
+    }
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"Uncommitted", "1"}, {"committed", "0"}, {"Order", "CommittedFirst"}};
+    EXPECT_EQ(scenario.steps[4].settings, settings);
+    // An LNB on a committed switch alone names no input.
+    ASSERT_TRUE(hostsim::ParseScenario("lnb 2 Astra\n", "s.txt", scenario, error));
+    EXPECT_EQ(scenario.steps[0].lnbInput, -1);
+    EXPECT_EQ(scenario.steps[0].value1, 2);
 }
 
 // ---------------------------------------------------------------------------
@@ -455,6 +508,23 @@ int Count(const std::string& text, const std::string& part) {
 int OfferedBlocks(const std::string& step) {
     return Count(step, " s  value request") + Count(step, " s  switch request") +
            Count(step, " s  DiSEqC, ");
+}
+
+// The DiSEqC messages of a step's transcript in order, their first four
+// bytes each: "E0 10 39 F1|E0 10 38 F5|".
+std::string MessagesOf(const std::string& step) {
+    std::string messages;
+    for (size_t at = step.find("DiSEqC, "); at != std::string::npos;
+         at = step.find("DiSEqC, ", at + 1)) {
+        messages += step.substr(step.find(": ", at) + 2, 11) + "|";
+    }
+    return messages;
+}
+
+// The line of text that starts with lead ("" when there is none).
+std::string LineOf(const std::string& text, const std::string& lead) {
+    const size_t at = text.find(lead);
+    return at == std::string::npos ? std::string() : text.substr(at, text.find('\n', at) - at);
 }
 
 constexpr char kBalanced[] = "references: every simulated object is back where it started";
@@ -763,6 +833,28 @@ int NumberAfter(const std::string& transcript, const std::string& lead) {
 // have the plug-in repeat it.
 constexpr char kMissesOnPurpose[] = "04-cheap-switch-repeats.txt";
 
+// The cascade of eight LNBs: its second pass sets the switches' Order the
+// wrong way round on purpose.
+constexpr char kCascade[] = "06-cascade-eight-lnbs.txt";
+
+// The plug-in's side of the cascade (the settings file's [Switch] section)
+// is not built yet, so its channels don't get their LNBs through the
+// plug-in. Set this to true once the plug-in sends the uncommitted switch's
+// message: the cascade scenario then counts among the shipped scenarios
+// that deliver, and its own test checks every message it sends.
+constexpr bool kPluginSendsCascades = false;
+
+// The transcript of a pass, from its pass line to the next.
+std::string PassOf(const std::string& transcript, int pass) {
+    size_t at = transcript.find("] pass ");
+    for (int i = 0; i < pass && at != std::string::npos; ++i)
+        at = transcript.find("] pass ", at + 1);
+    if (at == std::string::npos) return std::string();
+    const size_t end = transcript.find("] pass ", at + 1);
+    const size_t summary = transcript.find("\nZap summary\n", at);
+    return transcript.substr(at, std::min(end, summary) - at);
+}
+
 // The mismatches through the plug-in of each pass, as the summary counts them.
 std::vector<int> MismatchesByPass(const std::string& transcript) {
     std::vector<int> counts;
@@ -783,6 +875,7 @@ TEST(ShippedScenario, EveryOneGivesEachChannelWhatItNeedsWithNoMoreMessagesThanA
     EXPECT_GE(scenarios.size(), 4u);
     bool playedOnPurpose = false;
     for (const std::string& name : scenarios) {
+        if (name == kCascade && !kPluginSendsCascades) continue;  // see its own test
         SCOPED_TRACE(name);
         support::TestDataFolder data;
         const std::string svg = data.FilePath("run.svg");
@@ -801,24 +894,30 @@ TEST(ShippedScenario, EveryOneGivesEachChannelWhatItNeedsWithNoMoreMessagesThanA
         const int resent = NumberAfter(t, "where a resending host sends ");
         EXPECT_GE(sent, 0);
         EXPECT_LE(sent - repeats, resent);
-        if (name != kMissesOnPurpose) {
+        // The pass that falls short on purpose (-1: none).
+        const int wrongPass = name == kMissesOnPurpose ? 0 : name == kCascade ? 1 : -1;
+        if (wrongPass < 0) {
             EXPECT_EQ(t.substr(line, t.find('\n', line) - line),
                       "Mismatches: 0 through the plug-in, 0 from a resending host.");
             EXPECT_EQ(Count(t, "MISMATCH"), 0);
             EXPECT_EQ(Count(picture, "(mismatch)"), 0);
             continue;
         }
-        // Mismatches through the plug-in, all in the first pass.
+        // Mismatches through the plug-in, all in that pass.
+        const size_t wrong = static_cast<size_t>(wrongPass);
         playedOnPurpose = true;
         const std::vector<int> passes = MismatchesByPass(t);
         ASSERT_GE(passes.size(), 2u) << t;
-        EXPECT_GT(passes[0], 0);
-        for (size_t pass = 1; pass < passes.size(); ++pass) EXPECT_EQ(passes[pass], 0) << pass;
-        EXPECT_EQ(NumberAfter(t, "Mismatches: "), passes[0]);
-        EXPECT_EQ(Count(t, "MISMATCH"), passes[0]);
-        const size_t secondPass = t.find("] pass ", t.find("] pass ") + 1);
-        EXPECT_EQ(Count(t.substr(0, secondPass), "MISMATCH"), passes[0]);
-        EXPECT_EQ(Count(picture, "(mismatch)"), passes[0]);
+        EXPECT_GT(passes[wrong], 0);
+        for (size_t pass = 0; pass < passes.size(); ++pass) {
+            if (pass != wrong) {
+                EXPECT_EQ(passes[pass], 0) << pass;
+            }
+        }
+        EXPECT_EQ(NumberAfter(t, "Mismatches: "), passes[wrong]);
+        EXPECT_EQ(Count(t, "MISMATCH"), passes[wrong]);
+        EXPECT_EQ(Count(PassOf(t, wrongPass), "MISMATCH"), passes[wrong]);
+        EXPECT_EQ(Count(picture, "(mismatch)"), passes[wrong]);
     }
     EXPECT_TRUE(playedOnPurpose);
 }
@@ -1379,19 +1478,125 @@ TEST(ShippedScenario, FaultyEquipmentComesBackAsResultsAndLosesNothing) {
     EXPECT_NE(positions.find("2=Hot Bird 13E,2"), std::string::npos) << positions;
 }
 
-TEST(ShippedScenario, KeepStartsFromTheFilesTheLastRunLeft) {
+// The cascade with raw messages from the host, as the card sends them: each
+// committed message goes to the switch behind the input selected then, the
+// transcript says which LNB the card gets, and a channel tuned while the
+// uncommitted switch selects another input is a mismatch of the input.
+TEST(HostSim, ACascadeHearsEachMessageThroughTheInputSelectedBeforeIt) {
     support::TestDataFolder data;
-    ASSERT_EQ(Play({Shipped("03-faulty-equipment.txt")}).exitCode, hostsim::kExitOk);
-    data.Write("keep.txt", "list\n");
-    const HostRun kept = Play({"--keep", data.FilePath("keep.txt")});
-    EXPECT_NE(kept.out.find("GetPositionCount -> S_OK  count 2"), std::string::npos) << kept.out;
-    const HostRun clean = Play({data.FilePath("keep.txt")});
-    EXPECT_NE(clean.out.find("GetPositionCount -> S_OK  count 0"), std::string::npos) << clean.out;
-}
+    data.Write("cascade.txt",
+               "lnb 0/0 \"Astra 19.2E\"\n"
+               "lnb 0/2 \"Hot Bird 13E\"\n"
+               "lnb 1/1 \"Astra 23.5E\"\n"
+               "lnb 2/- \"Thor 0.8W\"\n"
+               "defaults low=9750000 high=10600000 switch=3 motor=0\n"
+               "raw E0 10 38 F2\n"
+               "raw E0 10 39 F1\n"
+               "raw E0 10 38 F5\n"
+               "raw E0 10 39 F2\n"
+               "raw E0 10 38 F9\n"
+               "raw E0 10 39 F0\n"
+               "raw E0 10 38 F9\n"
+               "raw E0 10 39 F1\n"
+               "tune 12551000 22000 V index=2 label=\"13E V high\"\n"
+               "raw E0 10 39 F0\n"
+               "tune 12551000 22000 V index=2 label=\"13E V high again\"\n");
+    const HostRun run = Play({"--svg", data.FilePath("run.svg"), data.FilePath("cascade.txt")});
+    const std::string& t = run.out;
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
+    EXPECT_NE(t.find(kBalanced), std::string::npos);
+    EXPECT_NE(StepOf(t, "lnb 0/2 \"Hot Bird 13E\"")
+                  .find("uncommitted input 0, committed port 2: LNB Hot Bird 13E"),
+              std::string::npos);
+    EXPECT_NE(StepOf(t, "lnb 2/- \"Thor 0.8W\"")
+                  .find("uncommitted input 2: LNB Thor 0.8W, with no committed switch between"),
+              std::string::npos);
+    const struct {
+        const char* step;
+        int occurrence;
+        const char* answer;  // after "bus 69.0 ms -> "
+        const char* card;    // after "the card receives: "
+    } steps[] = {
+        {"raw E0 10 38 F2", 1,
+         "no committed switch hears it: the uncommitted switch has no input set yet\n",
+         "no switch input set yet"},
+        {"raw E0 10 39 F1", 1,
+         "uncommitted switch selects input 1, whose committed switch has had no message yet\n",
+         "uncommitted input 1, committed port not set"},
+        {"raw E0 10 38 F5", 1,
+         "committed switch behind input 1 selects port 1, vertical, high band (LNB Astra 23.5E)",
+         "uncommitted input 1, committed port 1 (LNB Astra 23.5E), vertical, high band"},
+        {"raw E0 10 39 F2", 1,
+         "uncommitted switch selects input 2, which leads straight to an LNB (LNB Thor 0.8W)",
+         "uncommitted input 2 (LNB Thor 0.8W)"},
+        {"raw E0 10 38 F9", 1,
+         "no committed switch hears it: uncommitted input 2 leads straight to an LNB\n",
+         "uncommitted input 2 (LNB Thor 0.8W)"},
+        {"raw E0 10 38 F9", 2,
+         "committed switch behind input 0 selects port 2, vertical, high band (LNB Hot Bird 13E)",
+         "uncommitted input 0, committed port 2 (LNB Hot Bird 13E), vertical, high band"},
+        // Input 1's committed switch heard nothing while input 0 was selected.
+        {"raw E0 10 39 F1", 2,
+         "uncommitted switch selects input 1, whose committed switch stands at port 1, "
+         "vertical, high band (LNB Astra 23.5E)",
+         "uncommitted input 1, committed port 1 (LNB Astra 23.5E), vertical, high band"},
+        // The plug-in's committed message goes to the switch behind input 1.
+        {"tune 12551000 22000 V index=2 label=\"13E V high\"", 1,
+         "committed switch behind input 1 selects port 2, vertical, high band\n",
+         "uncommitted input 1, committed port 2, vertical, high band"},
+        {"tune 12551000 22000 V index=2 label=\"13E V high again\"", 1,
+         "committed switch behind input 0 selects port 2, vertical, high band (LNB Hot Bird 13E)",
+         "uncommitted input 0, committed port 2 (LNB Hot Bird 13E), vertical, high band"},
+    };
+    for (const auto& step : steps) {
+        const std::string text = StepOf(t, step.step, step.occurrence);
+        EXPECT_NE(text.find(std::string("bus 69.0 ms -> ") + step.answer), std::string::npos)
+            << text;
+        EXPECT_NE(text.find(std::string("the card receives: ") + step.card + "\n"),
+                  std::string::npos)
+            << text;
+    }
+    EXPECT_NE(StepOf(t, "tune 12551000 22000 V index=2 label=\"13E V high\"")
+                  .find("the channel needs input 0, port 2 V high: MISMATCH, input wrong"),
+              std::string::npos);
+    EXPECT_NE(t.find("* line 14 through the plug-in: input wrong; the channel needs input 0, "
+                     "port 2 V high, the card gets input 1, port 2 V high"),
+              std::string::npos)
+        << t;
+    EXPECT_NE(t.find("Mismatches: 1 through the plug-in, 1 from a resending host."),
+              std::string::npos);
 
-// ---------------------------------------------------------------------------
-// The picture, read back
-// ---------------------------------------------------------------------------
+    // The picture: a row per path named by its LNB, the card's wrong row,
+    // and the two kinds of switch message apart on the bus lane.
+    const Picture picture(data.Read("run.svg"));
+    EXPECT_EQ(picture.rows,
+              (std::vector<std::string>{"input 0, port 0", "input 0, port 2", "input 1, port 1",
+                                        "input 1, port 2", "input 2"}));
+    std::vector<std::string> names;
+    for (const SvgElement* axis : picture.Of("axis")) names.push_back(axis->text);
+    for (const char* row :
+         {"input 0, port 0, LNB Astra 19.2E", "input 0, port 2, LNB Hot Bird 13E",
+          "input 1, port 1, LNB Astra 23.5E", "input 1, port 2", "input 2, LNB Thor 0.8W"}) {
+        EXPECT_NE(std::find(names.begin(), names.end(), row), names.end()) << row;
+    }
+    ASSERT_EQ(picture.Of("cross").size(), 1u);
+    EXPECT_EQ(picture.Of("cross")[0]->Zap(), 0);
+    EXPECT_EQ(picture.Of("got").size(), 1u);
+    int uncommitted = 0;
+    int committed = 0;
+    for (const SvgElement* mark : picture.Of("bus-mark")) {
+        const bool kind = mark->Get("class").find(" uncommitted") != std::string::npos;
+        EXPECT_EQ(kind, mark->title.compare(0, 8, "E0 10 39") == 0) << mark->title;
+        EXPECT_EQ(mark->Get("fill"), kind ? "#00a3c4" : "#2b6cb0") << mark->title;
+        ++(kind ? uncommitted : committed);
+    }
+    EXPECT_EQ(uncommitted, 5);
+    EXPECT_EQ(committed, 6);
+    std::vector<std::string> legend;
+    for (const SvgElement* item : picture.Of("legend")) legend.push_back(item->text);
+    EXPECT_EQ(legend[0], "committed switch message");
+    EXPECT_EQ(legend[1], "uncommitted switch message");
+}
 
 // The zaps of a shipped scenario, as it names them.
 std::vector<hostsim::Step> TunesOf(const std::string& name, int* passes = nullptr) {
@@ -1406,6 +1611,147 @@ std::vector<hostsim::Step> TunesOf(const std::string& name, int* passes = nullpt
     }
     return tunes;
 }
+
+// The cascade of eight LNBs, played twice. With the switches' Order as the
+// cable is, every channel gets its LNB: the uncommitted message first, and
+// only where the uncommitted input changes or the switches may stand
+// elsewhere. With the Order wrong, each change of uncommitted input finds
+// the committed switch behind the new input where it was left. A resending
+// host sends both messages on every zap, in the settings' order.
+TEST(ShippedScenario, CascadeSendsTheNearerSwitchFirstAndOnlyWhatMayHaveChanged) {
+    support::TestDataFolder data;
+    const HostRun run = Play({"--svg", data.FilePath("run.svg"), Shipped(kCascade)});
+    const std::string& t = run.out;
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
+    EXPECT_NE(t.find(kBalanced), std::string::npos);
+    EXPECT_EQ(data.Read("SatTunerPlugin.ini"),
+              "[DiSEqC]\r\n[Switch]\r\nUncommitted=1\r\nCommitted=1\r\nOrder=CommittedFirst\r\n");
+
+    // The resending host: in the right order every channel gets its LNB; in
+    // the wrong one six zaps fall short, each a change of uncommitted input.
+    EXPECT_EQ(Count(Squeezed(t), " | 36 24 1656.0 0.0\n"), 2) << t;
+    const std::string rightPass = LineOf(t, "  pass Order=UncommittedFirst (line ");
+    const std::string wrongPass = LineOf(t, "  pass Order=CommittedFirst (wrong) (line ");
+    EXPECT_NE(rightPass.find("through the plug-in, 0 from a resending host"), std::string::npos)
+        << rightPass;
+    EXPECT_NE(wrongPass.find("through the plug-in, 6 from a resending host"), std::string::npos)
+        << wrongPass;
+    // The second pass's zaps to input 1, 2, 3, 2 and 0, and the zap back
+    // after the refusal: the committed switch there stood elsewhere.
+    const std::vector<hostsim::Step> tunes = TunesOf(kCascade);
+    ASSERT_EQ(tunes.size(), 24u);
+    std::vector<int> wrongLines;
+    for (const size_t zap : {3, 4, 5, 7, 8, 11}) wrongLines.push_back(tunes[12 + zap].line);
+    EXPECT_EQ(Count(t, " from a resending host: "), 6);
+    for (const int line : wrongLines) {
+        EXPECT_NE(t.find(sim::Format("* line %d from a resending host: port", line)),
+                  std::string::npos)
+            << line;
+    }
+    EXPECT_NE(t.find(sim::Format("* line %d from a resending host: port, polarisation, band "
+                                 "wrong; the channel needs input 2, port 1 V high, the card gets "
+                                 "input 2, port 0 H low",
+                                 wrongLines[1])),
+              std::string::npos);
+
+    // The picture: a row per path named by its LNB, each zap's ring on the
+    // row of the path its index names.
+    const Picture picture(data.Read("run.svg"));
+    const char* const paths[] = {
+        "input 0, port 0, LNB Astra 19.2E", "input 0, port 2, LNB Hot Bird 13E",
+        "input 1, port 1, LNB Astra 23.5E", "input 1, port 3, LNB Astra 28.2E",
+        "input 2, port 0, LNB Thor 0.8W",   "input 2, port 1, LNB Eutelsat 7E",
+        "input 3, port 2, LNB Eutelsat 9E", "input 3, port 3, LNB Hispasat 30W"};
+    std::map<std::string, double> rowY;
+    for (const SvgElement* axis : picture.Of("axis")) rowY[axis->text] = axis->Number("y") - 4;
+    for (const char* path : paths) EXPECT_EQ(rowY.count(path), 1u) << path;
+    for (size_t i = 0; i < tunes.size(); ++i) {
+        const long index = static_cast<long>(tunes[i].tune.lnbIndex);
+        const std::string row = sim::Format("input %ld, port %ld, LNB ", index / 4, index % 4);
+        const auto need = picture.Of("need", static_cast<int>(i));
+        ASSERT_EQ(need.size(), 1u) << tunes[i].text;
+        const auto named = rowY.lower_bound(row);
+        ASSERT_TRUE(named != rowY.end() && named->first.compare(0, row.size(), row) == 0) << row;
+        EXPECT_DOUBLE_EQ(need[0]->Number("cy"), named->second) << tunes[i].text;
+    }
+
+    if (!kPluginSendsCascades) {
+        // Today's plug-in sends the committed message alone, so no channel
+        // gets its LNB through it. Once it sends the uncommitted switch's
+        // message, this fails: then set kPluginSendsCascades to true.
+        EXPECT_EQ(Count(t, "E0 10 39"), 0)
+            << "the plug-in sends the cascade now: set kPluginSendsCascades to true";
+        EXPECT_GT(NumberAfter(rightPass, "): "), 0)
+            << "the plug-in sends the cascade now: set kPluginSendsCascades to true";
+        return;
+    }
+
+    // Through the plug-in, with the Order right: no mismatch, and each zap's
+    // messages, nearer switch first.
+    EXPECT_EQ(NumberAfter(rightPass, "): "), 0) << rightPass;
+    const struct {
+        const char* step;
+        const char* messages;
+    } right[] = {
+        // The first channel of a new object: both.
+        {"tune 11494000 22000 H index=0 label=\"19.2E H low\"", "E0 10 39 F0|E0 10 38 F2|"},
+        // Polarisation only, then the committed port only: the committed message.
+        {"tune 11523000 22000 V index=0 label=\"19.2E V low\"", "E0 10 38 F0|"},
+        {"tune 12551000 22000 V index=2 label=\"13E V high\"", "E0 10 38 F9|"},
+        {"tune 11856000 27500 V index=5 label=\"23.5E V high\"", "E0 10 39 F1|E0 10 38 F5|"},
+        // Another input, the same committed port, polarisation and band: both.
+        {"tune 11856000 27500 V index=9 label=\"7E V high\"", "E0 10 39 F2|E0 10 38 F5|"},
+        {"tune 12523000 27500 H index=14 label=\"9E H high\"", "E0 10 39 F3|E0 10 38 FB|"},
+        {"tune 12603000 27500 H index=15 label=\"30W H high\"", "E0 10 38 FF|"},
+        {"tune 11013000 27500 H index=8 label=\"0.8W H low\"", "E0 10 39 F2|E0 10 38 F2|"},
+        {"tune 11494000 22000 H index=0 label=\"19.2E H low back\"", "E0 10 39 F0|E0 10 38 F2|"},
+        // After the restart, and after the selection the driver had and refused.
+        {"tune 11494000 22000 H index=0 label=\"19.2E H low again\"", "E0 10 39 F0|E0 10 38 F2|"},
+        {"tune 11612000 27500 V index=7 label=\"28.2E V low\"", "E0 10 39 F1|E0 10 38 FC|"},
+        {"tune 11494000 22000 H index=0 label=\"19.2E H low after\"", "E0 10 39 F0|E0 10 38 F2|"},
+    };
+    for (const auto& zap : right) {
+        const std::string step = StepOf(t, zap.step);
+        EXPECT_EQ(MessagesOf(step), zap.messages) << step;
+    }
+    EXPECT_NE(StepOf(t, right[4].step)
+                  .find("the card receives: uncommitted input 2, committed port 1 (LNB Eutelsat "
+                        "7E), vertical, high band\n"),
+              std::string::npos);
+    // 21 messages where the resending host sends 24.
+    EXPECT_NE(Squeezed(t).find("\n pass 12 zaps 33 21 1449.0 0.0 0.0 | 36 24 1656.0 0.0\n"),
+              std::string::npos)
+        << t;
+
+    // With the Order wrong: the committed message first, and the same six
+    // zaps fall short as from the resending host.
+    EXPECT_EQ(MessagesOf(StepOf(t, right[0].step, 2)), "E0 10 38 F2|E0 10 39 F0|");
+    EXPECT_EQ(NumberAfter(wrongPass, "): "), 6) << wrongPass;
+    for (const int line : wrongLines) {
+        EXPECT_NE(t.find(sim::Format("* line %d through the plug-in: port", line)),
+                  std::string::npos)
+            << line;
+    }
+    int uncommitted = 0;
+    for (const SvgElement* mark : picture.Of("bus-mark")) {
+        if (mark->Get("class").find(" uncommitted") != std::string::npos) ++uncommitted;
+    }
+    EXPECT_EQ(uncommitted, Count(t, "DiSEqC, 4 bytes: E0 10 39"));
+}
+
+TEST(ShippedScenario, KeepStartsFromTheFilesTheLastRunLeft) {
+    support::TestDataFolder data;
+    ASSERT_EQ(Play({Shipped("03-faulty-equipment.txt")}).exitCode, hostsim::kExitOk);
+    data.Write("keep.txt", "list\n");
+    const HostRun kept = Play({"--keep", data.FilePath("keep.txt")});
+    EXPECT_NE(kept.out.find("GetPositionCount -> S_OK  count 2"), std::string::npos) << kept.out;
+    const HostRun clean = Play({data.FilePath("keep.txt")});
+    EXPECT_NE(clean.out.find("GetPositionCount -> S_OK  count 0"), std::string::npos) << clean.out;
+}
+
+// ---------------------------------------------------------------------------
+// The picture, read back
+// ---------------------------------------------------------------------------
 
 // "V high": the polarisation and band the picture shows for a channel.
 std::string PolarBand(const hostsim::Step& tune) {
@@ -1452,6 +1798,9 @@ void ExpectPictureOfRun(const std::string& name, const std::string& svg,
         }
     }
     EXPECT_EQ(static_cast<int>(crossed.size()), NumberAfter(transcript, "Mismatches: "));
+    // A square for each zap without signal, where the host waited for lock.
+    EXPECT_EQ(static_cast<int>(picture.Of("no-signal").size()),
+              std::max(NumberAfter(transcript, "Zaps with no signal: "), 0));
     const auto bands = picture.Of("band");
     ASSERT_EQ(static_cast<int>(bands.size()), passes);
     for (const SvgElement* band : bands) {
@@ -1658,6 +2007,102 @@ TEST(PictureOfTheRun, TheLayoutThinsLabelsOutRatherThanLetThemMeet) {
                 << "'" << texts[i]->text << "' and '" << texts[j]->text << "'";
         }
     }
+}
+
+// The host's wait for each picture, drawn: in the first pass every change of
+// satellite ends its lock wait without signal, with a square where the wait
+// ended, and the pass's label counts them; in the second each zap's line
+// runs from the zap to its picture.
+TEST(PictureOfTheRun, LockWaitsShowEachZapsTimeToPictureAndTheZapsWithoutSignal) {
+    support::TestDataFolder data;
+    const HostRun run =
+        Play({"--svg", data.FilePath("run.svg"), Shipped("05-usals-motor-waits.txt")});
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err;
+    EXPECT_NE(run.out.find("Zaps with no signal: 6 through the plug-in"), std::string::npos);
+    const Picture picture(data.Read("run.svg"));
+    const auto waits = picture.Of("lock-wait");
+    const auto squares = picture.Of("no-signal");
+    ASSERT_EQ(waits.size(), 12u);
+    ASSERT_EQ(squares.size(), 6u);
+    for (size_t i = 0; i < waits.size(); ++i) {
+        const SvgElement& wait = *waits[i];
+        const int zap = static_cast<int>(i);
+        EXPECT_EQ(wait.Zap(), zap);
+        const bool signal = zap >= 6;  // the second pass
+        // From the zap's line, level, to the picture or the end of the lock wait.
+        const auto line = picture.Of("zap-line", zap);
+        ASSERT_EQ(line.size(), 1u);
+        EXPECT_EQ(wait.Number("x1"), line[0]->Number("x1"));
+        EXPECT_GT(wait.Number("x2"), wait.Number("x1"));
+        EXPECT_EQ(wait.Number("y1"), wait.Number("y2"));
+        EXPECT_EQ(wait.Get("stroke"), signal ? "#38a169" : "#dd6b20") << zap;
+        EXPECT_EQ(wait.Get("stroke-dasharray").empty(), signal) << zap;
+        EXPECT_NE(wait.title.find(signal ? ": picture " : ": no signal within"), std::string::npos)
+            << wait.title;
+        // Its satellite's line: where the zap's dish dot sits.
+        const auto dot = picture.Of("dish-mark", zap);
+        ASSERT_EQ(dot.size(), 1u);
+        EXPECT_EQ(wait.Number("y1"), dot[0]->Number("cy"));
+        if (signal) continue;
+        const SvgElement& square = *squares[i];
+        EXPECT_EQ(square.Zap(), zap);
+        EXPECT_DOUBLE_EQ(square.Number("x") + 4, wait.Number("x2"));
+        EXPECT_DOUBLE_EQ(square.Number("y") + 4, wait.Number("y1"));
+    }
+    std::vector<std::string> labels;
+    std::vector<std::string> fills;
+    for (const SvgElement* label : picture.Of("band-label")) {
+        labels.push_back(label->text);
+        fills.push_back(label->Get("fill"));
+    }
+    EXPECT_EQ(labels, (std::vector<std::string>{
+                          "pass site and satellites only",
+                          "0 mismatches, 6 without signal, 6 messages",
+                          "pass with DegreesPerSecond",
+                          "0 mismatches, 0 without signal, 6 messages",
+                      }));
+    ASSERT_EQ(fills.size(), 4u);
+    EXPECT_EQ(fills[1], "#e53e3e");
+    EXPECT_EQ(fills[3], "#4a5568");
+    std::vector<std::string> legend;
+    for (const SvgElement* item : picture.Of("legend")) legend.push_back(item->text);
+    for (const char* item :
+         {"time to picture (line)", "no signal when the host's lock wait ended (square)"}) {
+        EXPECT_NE(std::find(legend.begin(), legend.end(), item), legend.end()) << item;
+    }
+}
+
+// On a fixed dish the wait for the picture runs along the zap's input row.
+TEST(TimelineSvg, AWaitForThePictureRunsAlongTheInputRowWithoutADish) {
+    hostsim::TimelineInput input;
+    input.motor = false;
+    input.lnbs = {{0, "Astra 19.2E"}, {1, "Hot Bird 13E"}};
+    for (int zap = 0; zap < 2; ++zap) {
+        hostsim::ZapMark mark;
+        mark.time = zap;
+        mark.endTime = zap + 0.1;
+        mark.label = zap ? "no picture" : "picture";
+        mark.checked = true;
+        mark.needInput = mark.gotInput = zap ? "port 1" : "port 0";
+        mark.pictureChecked = true;
+        mark.pictureSeconds = zap ? -1 : 0.1;
+        mark.lockWaitEnd = zap + 0.6;
+        input.zaps.push_back(mark);
+    }
+    input.endTime = 2;
+    const Picture picture(hostsim::TimelineSvg(input));
+    const auto waits = picture.Of("lock-wait");
+    ASSERT_EQ(waits.size(), 2u);
+    for (int zap = 0; zap < 2; ++zap) {
+        const auto ring = picture.Of("need", zap);
+        ASSERT_EQ(ring.size(), 1u);
+        EXPECT_EQ(waits[static_cast<size_t>(zap)]->Number("y1"), ring[0]->Number("cy"));
+    }
+    ASSERT_EQ(picture.Of("no-signal").size(), 1u);
+    EXPECT_EQ(picture.Of("no-signal")[0]->Zap(), 1);
+    // Half of the second zap's slot: its lock wait ended 0.6 s after it.
+    EXPECT_GT(waits[1]->Number("x2") - waits[1]->Number("x1"),
+              2 * (waits[0]->Number("x2") - waits[0]->Number("x1")));
 }
 
 // The example pictures beside the guide are what ./run demo draws today.

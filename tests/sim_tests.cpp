@@ -1,6 +1,7 @@
 // The stand-ins the other suites lean on: the simulated driver refuses what
 // the card's driver refuses, the cheap switch misses what such switches
-// miss, and the decoder names what went over the bus.
+// miss, a cascade of switches hears only through the inputs selected before
+// each message, and the decoder names what went over the bus.
 #include <gtest/gtest.h>
 #include <vfwmsgs.h>
 
@@ -157,6 +158,210 @@ TEST(DishModel, CheapSwitchTakesANewInputOnlyFromTheSecondMessageInARow) {
     EXPECT_EQ(
         dish.Accept(sim::DriverBlock::Decode(sim::DiseqcImage({0xE0, 0x10, 0x38, 0xFC}))).effect,
         "switch selects port 3, vertical, low band");
+}
+
+// A cascade: an uncommitted switch nearest the card with committed switches
+// behind inputs 0 and 1, an LNB straight on input 2 and nothing on input 3.
+sim::DishModel Cascade() {
+    sim::DishModel dish;
+    dish.Switches().SetLead(0, sim::InputLead::CommittedSwitch);
+    dish.Switches().SetLead(1, sim::InputLead::CommittedSwitch);
+    dish.Switches().SetLead(2, sim::InputLead::Lnb);
+    return dish;
+}
+
+sim::DishAnswer Send(sim::DishModel& dish, const std::vector<BYTE>& message) {
+    return dish.Accept(sim::DriverBlock::Decode(sim::DiseqcImage(message)));
+}
+
+// Each message reaches the switches through the inputs selected when it
+// comes: a committed message goes to the committed switch behind the
+// uncommitted switch's input, which remembers it while the card listens
+// elsewhere. Framed E0 or E1, to any switch address; a mask sets only its bits.
+TEST(SwitchCascade, AFartherSwitchHearsOnlyThroughTheInputTheNearerOneSelects) {
+    sim::DishModel dish = Cascade();
+    const struct {
+        std::vector<BYTE> message;
+        bool unheard;
+        int input;
+        int port;
+        int horizontal;
+        int highBand;
+        const char* effect;
+    } steps[] = {
+        {{0xE0, 0x10, 0x38, 0xF2},
+         true,
+         -1,
+         -1,
+         -1,
+         -1,
+         "no committed switch hears it: the uncommitted switch has no input set yet"},
+        {{0xE0, 0x10, 0x39, 0xF1},
+         false,
+         1,
+         -1,
+         -1,
+         -1,
+         "uncommitted switch selects input 1, whose committed switch has had no message yet"},
+        {{0xE0, 0x10, 0x38, 0xFB},
+         false,
+         1,
+         2,
+         1,
+         1,
+         "committed switch behind input 1 selects port 2, horizontal, high band"},
+        {{0xE1, 0x14, 0x39, 0xF0},
+         false,
+         0,
+         -1,
+         -1,
+         -1,
+         "uncommitted switch selects input 0, whose committed switch has had no message yet"},
+        {{0xE0, 0x11, 0x38, 0xF4},
+         false,
+         0,
+         1,
+         0,
+         0,
+         "committed switch behind input 0 selects port 1, vertical, low band"},
+        // Back to input 1: its committed switch kept port 2, H high.
+        {{0xE0, 0x15, 0x39, 0xF1},
+         false,
+         1,
+         2,
+         1,
+         1,
+         "uncommitted switch selects input 1, whose committed switch stands at port 2, "
+         "horizontal, high band"},
+        {{0xE0, 0x10, 0x38, 0x10},
+         false,
+         1,
+         2,
+         1,
+         0,
+         "committed switch behind input 1 selects port 2, horizontal, low band"},
+        // Mask 2, switch 2 to B: input 1 becomes 3, which leads to nothing.
+        {{0xE0, 0x10, 0x39, 0x22},
+         false,
+         3,
+         -1,
+         -1,
+         -1,
+         "uncommitted switch selects input 3, which leads to nothing"},
+        {{0xE0, 0x10, 0x39, 0xF2},
+         false,
+         2,
+         -1,
+         -1,
+         -1,
+         "uncommitted switch selects input 2, which leads straight to an LNB"},
+        {{0xE0, 0x10, 0x38, 0xF0},
+         true,
+         2,
+         -1,
+         -1,
+         -1,
+         "no committed switch hears it: uncommitted input 2 leads straight to an LNB"},
+        // Input 0's switch heard nothing since: it stands where it was told.
+        {{0xE0, 0x00, 0x39, 0xF0},
+         false,
+         0,
+         1,
+         0,
+         0,
+         "uncommitted switch selects input 0, whose committed switch stands at port 1, "
+         "vertical, low band"},
+        {{0xE0, 0x10, 0x39},
+         false,
+         0,
+         1,
+         0,
+         0,
+         "uncommitted switch command without its data byte; ignored"},
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        const auto& step = steps[i];
+        const sim::DishAnswer answer = Send(dish, step.message);
+        EXPECT_EQ(answer.effect, step.effect) << i;
+        EXPECT_EQ(answer.unheard, step.unheard) << i;
+        const sim::Reception card = dish.Receives();
+        EXPECT_TRUE(card.cascade);
+        EXPECT_EQ(card.uncommitted, step.input) << i;
+        EXPECT_EQ(card.port, step.port) << i;
+        EXPECT_EQ(card.horizontal, step.horizontal) << i;
+        EXPECT_EQ(card.highBand, step.highBand) << i;
+    }
+    EXPECT_EQ(dish.Messages().size(), sizeof steps / sizeof steps[0]);
+
+    // Without a cascade the uncommitted message finds no switch of its kind.
+    sim::DishModel plain;
+    EXPECT_EQ(Send(plain, {0xE0, 0x10, 0x39, 0xF1}).effect,
+              "uncommitted switches: none fitted; ignored");
+    EXPECT_FALSE(plain.Receives().cascade);
+    EXPECT_EQ(plain.Receives().uncommitted, -1);
+}
+
+// The nearer switch's message must go first. The other way round the
+// committed message reaches the switch behind the input before, and the
+// card gets the new input's committed switch where it was left: a mismatch.
+TEST(SwitchCascade, AWrongOrderLeavesTheNewInputsCommittedSwitchWhereItWas) {
+    const std::vector<BYTE> input0 = {0xE0, 0x10, 0x39, 0xF0};
+    const std::vector<BYTE> port0 = {0xE0, 0x10, 0x38, 0xF2};  // port 0, H low
+    const std::vector<BYTE> input1 = {0xE0, 0x10, 0x39, 0xF1};
+    const std::vector<BYTE> port2 = {0xE0, 0x10, 0x38, 0xF9};  // port 2, V high
+    const struct {
+        const char* order;
+        std::vector<std::vector<BYTE>> zap;  // after input 0, port 0 H low
+        int port;
+        int horizontal;
+        int highBand;
+        int portBehindInput0;  // where the switch behind input 0 stands afterwards
+    } cases[] = {
+        {"uncommitted first", {input1, port2}, 2, 0, 1, 0},
+        {"committed first", {port2, input1}, -1, -1, -1, 2},
+        // Even where the new input's switch heard a message before.
+        {"committed first, input 1 set before", {input1, port0, input0, port2, input1}, 0, 1, 0, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.order);
+        sim::DishModel dish = Cascade();
+        Send(dish, input0);
+        Send(dish, port0);
+        for (const std::vector<BYTE>& message : c.zap) Send(dish, message);
+        const sim::Reception card = dish.Receives();
+        EXPECT_EQ(card.uncommitted, 1);
+        EXPECT_EQ(card.port, c.port);
+        EXPECT_EQ(card.horizontal, c.horizontal);
+        EXPECT_EQ(card.highBand, c.highBand);
+        const bool delivered = card.port == 2 && card.horizontal == 0 && card.highBand == 1;
+        EXPECT_EQ(delivered, std::string(c.order) == "uncommitted first");
+        Send(dish, input0);
+        EXPECT_EQ(dish.Receives().port, c.portBehindInput0);
+    }
+}
+
+// A cheap switch in a cascade: each switch misses a change it hears for the
+// first time in a row, the uncommitted one and each committed one apart.
+TEST(SwitchCascade, EachCheapSwitchOfTheCascadeMissesTheFirstMessageOfAChange) {
+    sim::DishModel dish = Cascade();
+    dish.SetMissesFirst(true);
+    const struct {
+        std::vector<BYTE> message;
+        bool missed;
+        int input;
+        int port;
+    } steps[] = {
+        {{0xE0, 0x10, 0x39, 0xF1}, true, -1, -1}, {{0xE1, 0x10, 0x39, 0xF1}, false, 1, -1},
+        {{0xE0, 0x10, 0x38, 0xF4}, true, 1, -1},  {{0xE1, 0x10, 0x38, 0xF4}, false, 1, 1},
+        {{0xE0, 0x10, 0x39, 0xF0}, true, 1, 1},   {{0xE1, 0x10, 0x39, 0xF0}, false, 0, -1},
+        {{0xE0, 0x10, 0x38, 0xF4}, true, 0, -1},  // a change for the switch behind input 0
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        const sim::DishAnswer answer = Send(dish, steps[i].message);
+        EXPECT_EQ(answer.missed, steps[i].missed) << i << ": " << answer.effect;
+        EXPECT_EQ(dish.Receives().uncommitted, steps[i].input) << i;
+        EXPECT_EQ(dish.Receives().port, steps[i].port) << i;
+    }
 }
 
 std::vector<std::string> misuses;
