@@ -35,16 +35,19 @@ void EquipmentMemory::UseLayout(const SwitchLayout& now) {
     OnSwitchMayHaveChanged();
 }
 
+SwitchRoute EquipmentMemory::RouteFor(const SwitchSettings& settings) const {
+    return RouteOf(static_cast<ULONG>(settings.lnbIndex), layout);
+}
+
 SwitchSettings EquipmentMemory::CommittedPart(const SwitchSettings& settings) const {
-    const SwitchRoute route = RouteOf(static_cast<ULONG>(settings.lnbIndex), layout);
+    const SwitchRoute route = RouteFor(settings);
     SwitchSettings committed = settings;
     committed.lnbIndex = route.named ? static_cast<LONG>(route.port) : -1;
     return committed;
 }
 
 CascadeNeeds EquipmentMemory::NeedsCascade(const SwitchSettings& settings) const {
-    const BYTE input =
-        UncommittedSwitchByte(RouteOf(static_cast<ULONG>(settings.lnbIndex), layout));
+    const BYTE input = UncommittedSwitchByte(RouteFor(settings));
     CascadeNeeds needs;
     needs.uncommitted = !uncommittedKnown || input != uncommittedByte;
     if (!layout.committed) return needs;
@@ -71,7 +74,8 @@ void EquipmentMemory::AfterTuneSelection(const SwitchSettings& settings,
                                          const DriverOutcome& outcome) {
     if (Accepted(outcome)) {
         OnSelectionAccepted(settings);
-        // The driver's own selection may send what it likes to the bus.
+        // Not the uncommitted switch's message: the driver's selector bytes
+        // may put anything on the bus.
         uncommittedKnown = false;
     } else if (outcome.driverHadBlock) {
         OnSwitchMayHaveChanged();
@@ -88,8 +92,7 @@ void EquipmentMemory::AfterCascadeSelection(const SwitchSettings& settings,
         return;
     }
     if (sent.uncommitted) {
-        uncommittedByte =
-            UncommittedSwitchByte(RouteOf(static_cast<ULONG>(settings.lnbIndex), layout));
+        uncommittedByte = UncommittedSwitchByte(RouteFor(settings));
         uncommittedKnown = true;
     }
     if (sent.committed) {

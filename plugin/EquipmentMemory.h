@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "DiseqcSettings.h"
+#include "SwitchCascade.h"
 
 namespace sattuner {
 
@@ -72,6 +73,7 @@ public:
     void AfterPositionerCommand(ULONG command, BYTE number, const DriverOutcome& outcome);
 
 private:
+    SwitchRoute RouteFor(const SwitchSettings& settings) const;
     // What of the settings the committed switch itself follows: the port
     // in place of the index.
     SwitchSettings CommittedPart(const SwitchSettings& settings) const;
