@@ -362,7 +362,8 @@ ReadSettings ParseSettings(const std::string& bytes) {
         }
         result.lines.push_back(std::move(line));
     }
-    result.settings = reading;
+    // The settings alone: which halves of the site were read counts just below.
+    result.settings = static_cast<const DiseqcSettings&>(reading);
     MotorSettings& motor = result.settings.motor;
     motor.hasSite = reading.hasLatitude && reading.hasLongitude;
     if (!motor.hasSite) {
