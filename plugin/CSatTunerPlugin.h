@@ -77,11 +77,26 @@ private:
     // The switch selection, with the polarisation and band that set the
     // committed-switch bits.
     DriverOutcome SelectSwitch(ULONG switchType, ULONG value, LONG polarisation, bool highBand);
+    // A tune's selection: each switch gets what it may not have yet. True
+    // when a switch message reached the driver (the goto then follows one).
+    bool SelectForTune(const SwitchSettings& settings);
+    // The messages of a selection through an uncommitted switch that needs
+    // names, the switch nearer the card first, repeated as the user set.
+    DriverOutcome SendCascade(ULONG lnbIndex, LONG polarisation, bool highBand,
+                              const CascadeNeeds& needs, const DiseqcSettings& settings);
     // The bus path of every DiSEqC message, the host's own and the positioner's.
     DriverOutcome SendMessageBytes(const BYTE* bytes, ULONG length);
     // A message the plug-in builds, then as many repeats as the user set,
     // framed 0xE1, each after the pause; stops at the first refusal.
     DriverOutcome SendRepeated(const BYTE* bytes, ULONG length, ULONG repeats, ULONG pauseMs);
+    // The same for messages that go out together: the whole sequence, then
+    // its repeats, each message after the pause but the first.
+    struct DiseqcMessage {
+        const BYTE* bytes;
+        ULONG length;
+    };
+    DriverOutcome SendSequence(const DiseqcMessage* messages, size_t count, ULONG repeats,
+                               ULONG pauseMs);
     // The user's pause before a message that follows another.
     static void Pause(ULONG pauseMs);
     // A positioner command's message, sent with the repeats given, and its

@@ -24,7 +24,7 @@ struct SwitchLayout {
 };
 
 struct DiseqcSettings {
-    ULONG switchRepeats = 0;  // more committed-switch messages, framed 0xE1
+    ULONG switchRepeats = 0;  // more switch messages (a cascade's together), framed 0xE1
     ULONG gotoRepeats = 0;    // more gotos of a stored position, framed 0xE1
     ULONG pauseMs = 0;        // before each message that follows another
     MotorSettings motor;      // [Motor] and [Satellites]: angles and waits

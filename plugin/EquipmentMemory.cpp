@@ -5,6 +5,7 @@
 #include "EquipmentMemory.h"
 
 #include "SatTunerPlugin.h"
+#include "SwitchCascade.h"
 
 namespace sattuner {
 
@@ -28,6 +29,42 @@ bool EquipmentMemory::NeedsSelection(const SwitchSettings& settings) const {
     return !switchKnown || settings != lastSelection;
 }
 
+void EquipmentMemory::UseLayout(const SwitchLayout& now) {
+    if (SameCabling(now, layout)) return;
+    layout = now;
+    OnSwitchMayHaveChanged();
+}
+
+SwitchRoute EquipmentMemory::RouteFor(const SwitchSettings& settings) const {
+    return RouteOf(static_cast<ULONG>(settings.lnbIndex), layout);
+}
+
+SwitchSettings EquipmentMemory::CommittedPart(const SwitchSettings& settings) const {
+    const SwitchRoute route = RouteFor(settings);
+    SwitchSettings committed = settings;
+    committed.lnbIndex = route.named ? static_cast<LONG>(route.port) : -1;
+    return committed;
+}
+
+CascadeNeeds EquipmentMemory::NeedsCascade(const SwitchSettings& settings) const {
+    const BYTE input = UncommittedSwitchByte(RouteFor(settings));
+    CascadeNeeds needs;
+    needs.uncommitted = !uncommittedKnown || input != uncommittedByte;
+    if (!layout.committed) return needs;
+    const SwitchSettings committed = CommittedPart(settings);
+    needs.committed = !switchKnown || committed != lastSelection;
+    if (layout.uncommittedFirst) {
+        // Each input leads to a committed switch of its own.
+        needs.committed = needs.committed || needs.uncommitted;
+    } else {
+        // Each port leads to an uncommitted switch of its own.
+        const bool samePort = switchKnown && lastSelection.switchType == committed.switchType &&
+                              lastSelection.lnbIndex == committed.lnbIndex;
+        needs.uncommitted = needs.uncommitted || !samePort;
+    }
+    return needs;
+}
+
 bool EquipmentMemory::NeedsGoto(LONG motorPosition) const {
     // 0 or below: the channel needs no motor, and the dish stays put.
     return motorPosition > 0 && !(dishKnown && motorPosition == lastMotorPosition);
@@ -37,8 +74,31 @@ void EquipmentMemory::AfterTuneSelection(const SwitchSettings& settings,
                                          const DriverOutcome& outcome) {
     if (Accepted(outcome)) {
         OnSelectionAccepted(settings);
+        // Not the uncommitted switch's message: the driver's selector bytes
+        // may put anything on the bus.
+        uncommittedKnown = false;
     } else if (outcome.driverHadBlock) {
         OnSwitchMayHaveChanged();
+    }
+}
+
+void EquipmentMemory::AfterCascadeSelection(const SwitchSettings& settings,
+                                            const CascadeNeeds& sent,
+                                            const DriverOutcome& outcome) {
+    if (!Accepted(outcome)) {
+        // A refusal may have left either switch anywhere; what never reached
+        // the driver changed nothing.
+        if (outcome.driverHadBlock) OnSwitchMayHaveChanged();
+        return;
+    }
+    if (sent.uncommitted) {
+        uncommittedByte = UncommittedSwitchByte(RouteFor(settings));
+        uncommittedKnown = true;
+    }
+    if (sent.committed) {
+        OnSelectionAccepted(CommittedPart(settings));
+    } else if (!layout.committed) {
+        switchKnown = false;  // the driver's selectors: a message of ours came after them
     }
 }
 
@@ -88,7 +148,10 @@ void EquipmentMemory::OnSelectionAccepted(const SwitchSettings& settings) {
     switchKnown = true;
 }
 
-void EquipmentMemory::OnSwitchMayHaveChanged() { switchKnown = false; }
+void EquipmentMemory::OnSwitchMayHaveChanged() {
+    switchKnown = false;
+    uncommittedKnown = false;
+}
 
 void EquipmentMemory::OnDishAt(LONG number) {
     lastMotorPosition = number;

@@ -1,10 +1,13 @@
-// What the plug-in believes about the equipment it cannot see: the input the
+// What the plug-in believes about the equipment it cannot see: the input each
 // switch selects and the stored position the dish stands at. Callers report
 // what happened to a request; what each outcome means for the next tune is
 // decided here alone. Nothing is trusted before a success that set it.
 #pragma once
 
 #include <windows.h>
+
+#include "DiseqcSettings.h"
+#include "SwitchCascade.h"
 
 namespace sattuner {
 
@@ -28,10 +31,25 @@ struct SwitchSettings {
     bool operator!=(const SwitchSettings& other) const { return !(*this == other); }
 };
 
+// Which messages a selection through an uncommitted switch sends.
+struct CascadeNeeds {
+    bool uncommitted = false;
+    bool committed = false;
+};
+
 class EquipmentMemory {
 public:
+    // The switches in the cable as the user's settings say now. Under
+    // another layout an index may lead elsewhere: the switches may stand
+    // anywhere for it.
+    void UseLayout(const SwitchLayout& layout);
     // Whether a tune with these settings must select the switch.
     bool NeedsSelection(const SwitchSettings& settings) const;
+    // Through an uncommitted switch: which switch a tune with these
+    // settings must send its message to. Each gets it when it may not stand
+    // as the channel needs; after a change at the switch nearer the card,
+    // the farther one is another switch, which may stand anywhere.
+    CascadeNeeds NeedsCascade(const SwitchSettings& settings) const;
     // Whether a tune naming this motor position must send the goto.
     bool NeedsGoto(LONG motorPosition) const;
     // The settings of the last tune's request, whatever became of its
@@ -48,11 +66,17 @@ public:
 
     // The outcome of each kind of request that may change the equipment.
     void AfterTuneSelection(const SwitchSettings& settings, const DriverOutcome& outcome);
+    void AfterCascadeSelection(const SwitchSettings& settings, const CascadeNeeds& sent,
+                               const DriverOutcome& outcome);
     void AfterHostSelection(const DriverOutcome& outcome);
     void AfterHostMessage(const DriverOutcome& outcome);
     void AfterPositionerCommand(ULONG command, BYTE number, const DriverOutcome& outcome);
 
 private:
+    SwitchRoute RouteFor(const SwitchSettings& settings) const;
+    // What of the settings the committed switch itself follows: the port
+    // in place of the index.
+    SwitchSettings CommittedPart(const SwitchSettings& settings) const;
     void OnSelectionAccepted(const SwitchSettings& settings);
     void OnSwitchMayHaveChanged();
     void OnDishAt(LONG number);
@@ -60,8 +84,13 @@ private:
 
     SwitchSettings lastRequest;
     SwitchSettings lastSelection;
-    bool switchKnown = false;  // the switch stands as lastSelection put it
-    bool dishKnown = false;    // the dish stands at lastMotorPosition
+    // The committed switch, or the driver's selectors, stand as lastSelection put them.
+    bool switchKnown = false;
+    SwitchLayout layout;  // the switches in the cable that the memory holds for
+    // The uncommitted switch stands as uncommittedByte put it.
+    bool uncommittedKnown = false;
+    BYTE uncommittedByte = 0;
+    bool dishKnown = false;  // the dish stands at lastMotorPosition
     LONG lastMotorPosition = 0;
 };
 

@@ -41,16 +41,31 @@ DriverOutcome CSatTunerPlugin::SendMessageBytes(const BYTE* bytes, ULONG length)
 
 DriverOutcome CSatTunerPlugin::SendRepeated(const BYTE* bytes, ULONG length, ULONG repeats,
                                             ULONG pauseMs) {
-    DriverOutcome outcome = SendMessageBytes(bytes, length);
-    if (repeats == 0 || length == 0 || length > TUNEREXT_MESSAGE_MAX) return outcome;
+    const DiseqcMessage message = {bytes, length};
+    return SendSequence(&message, 1, repeats, pauseMs);
+}
+
+DriverOutcome CSatTunerPlugin::SendSequence(const DiseqcMessage* messages, size_t count,
+                                            ULONG repeats, ULONG pauseMs) {
+    DriverOutcome outcome;
     BYTE repeat[TUNEREXT_MESSAGE_MAX];
-    memcpy(repeat, bytes, length);
-    repeat[0] = kFramingRepeated;
-    for (ULONG i = 0; i < repeats && SUCCEEDED(outcome.result); ++i) {
-        Pause(pauseMs);
-        const DriverOutcome next = SendMessageBytes(repeat, length);
-        outcome.driverHadBlock = outcome.driverHadBlock || next.driverHadBlock;
-        if (FAILED(next.result)) outcome.result = next.result;  // a refused repeat refuses it all
+    for (ULONG pass = 0; pass <= repeats && SUCCEEDED(outcome.result); ++pass) {
+        for (size_t i = 0; i < count && SUCCEEDED(outcome.result); ++i) {
+            const BYTE* bytes = messages[i].bytes;
+            const ULONG length = messages[i].length;
+            if (pass > 0) {
+                // Only a message that fits is repeated; the first pass
+                // answered its refusal already.
+                if (length == 0 || length > TUNEREXT_MESSAGE_MAX) continue;
+                memcpy(repeat, bytes, length);
+                repeat[0] = kFramingRepeated;
+                bytes = repeat;
+            }
+            if (pass > 0 || i > 0) Pause(pauseMs);
+            const DriverOutcome next = SendMessageBytes(bytes, length);
+            outcome.driverHadBlock = outcome.driverHadBlock || next.driverHadBlock;
+            if (FAILED(next.result) || pass + i == 0) outcome.result = next.result;
+        }
     }
     return outcome;
 }

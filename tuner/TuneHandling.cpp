@@ -123,15 +123,8 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) noexcept 
         settings.polarisation = static_cast<LONG>(polarisation);
         settings.highBand = NeedsHighBand(frequency, lowFrequency, highFrequency);
         equipment.OnTuneRequest(settings);
-        bool sentSwitchMessage = false;
-        if (equipment.NeedsSelection(settings)) {
-            // The committed-switch byte follows this request, not the last one.
-            const DriverOutcome selection =
-                SelectSwitch(static_cast<ULONG>(switchType), static_cast<ULONG>(lnbIndex),
-                             settings.polarisation, settings.highBand);
-            equipment.AfterTuneSelection(settings, selection);
-            sentSwitchMessage = selection.driverHadBlock && switchType == SWITCH_COMMITTED;
-        }
+        // The switch bytes follow this request, not the last one.
+        const bool sentSwitchMessage = SelectForTune(settings);
 
         RETURN_IF_FAILED(
             GetTuneProperty(properties.Get(), SATTUNER_PROP_MOTOR_POSITION, &motorPosition));
