@@ -837,13 +837,6 @@ constexpr char kMissesOnPurpose[] = "04-cheap-switch-repeats.txt";
 // wrong way round on purpose.
 constexpr char kCascade[] = "06-cascade-eight-lnbs.txt";
 
-// The plug-in's side of the cascade (the settings file's [Switch] section)
-// is not built yet, so its channels don't get their LNBs through the
-// plug-in. Set this to true once the plug-in sends the uncommitted switch's
-// message: the cascade scenario then counts among the shipped scenarios
-// that deliver, and its own test checks every message it sends.
-constexpr bool kPluginSendsCascades = false;
-
 // The transcript of a pass, from its pass line to the next.
 std::string PassOf(const std::string& transcript, int pass) {
     size_t at = transcript.find("] pass ");
@@ -875,7 +868,6 @@ TEST(ShippedScenario, EveryOneGivesEachChannelWhatItNeedsWithNoMoreMessagesThanA
     EXPECT_GE(scenarios.size(), 4u);
     bool playedOnPurpose = false;
     for (const std::string& name : scenarios) {
-        if (name == kCascade && !kPluginSendsCascades) continue;  // see its own test
         SCOPED_TRACE(name);
         support::TestDataFolder data;
         const std::string svg = data.FilePath("run.svg");
@@ -1675,17 +1667,6 @@ TEST(ShippedScenario, CascadeSendsTheNearerSwitchFirstAndOnlyWhatMayHaveChanged)
         EXPECT_DOUBLE_EQ(need[0]->Number("cy"), named->second) << tunes[i].text;
     }
 
-    if (!kPluginSendsCascades) {
-        // Today's plug-in sends the committed message alone, so no channel
-        // gets its LNB through it. Once it sends the uncommitted switch's
-        // message, this fails: then set kPluginSendsCascades to true.
-        EXPECT_EQ(Count(t, "E0 10 39"), 0)
-            << "the plug-in sends the cascade now: set kPluginSendsCascades to true";
-        EXPECT_GT(NumberAfter(rightPass, "): "), 0)
-            << "the plug-in sends the cascade now: set kPluginSendsCascades to true";
-        return;
-    }
-
     // Through the plug-in, with the Order right: no mismatch, and each zap's
     // messages, nearer switch first.
     EXPECT_EQ(NumberAfter(rightPass, "): "), 0) << rightPass;
@@ -1707,7 +1688,8 @@ TEST(ShippedScenario, CascadeSendsTheNearerSwitchFirstAndOnlyWhatMayHaveChanged)
         {"tune 11494000 22000 H index=0 label=\"19.2E H low back\"", "E0 10 39 F0|E0 10 38 F2|"},
         // After the restart, and after the selection the driver had and refused.
         {"tune 11494000 22000 H index=0 label=\"19.2E H low again\"", "E0 10 39 F0|E0 10 38 F2|"},
-        {"tune 11612000 27500 V index=7 label=\"28.2E V low\"", "E0 10 39 F1|E0 10 38 FC|"},
+        // The refused first message ends the sequence: the next zap sends both.
+        {"tune 11612000 27500 V index=7 label=\"28.2E V low\"", "E0 10 39 F1|"},
         {"tune 11494000 22000 H index=0 label=\"19.2E H low after\"", "E0 10 39 F0|E0 10 38 F2|"},
     };
     for (const auto& zap : right) {
@@ -1723,11 +1705,13 @@ TEST(ShippedScenario, CascadeSendsTheNearerSwitchFirstAndOnlyWhatMayHaveChanged)
               std::string::npos)
         << t;
 
-    // With the Order wrong: the committed message first, and the same six
-    // zaps fall short as from the resending host.
+    // With the Order wrong: the committed message first, and four of the
+    // resending host's six zaps fall short through the plug-in too (the
+    // other two are the refused zap's: the plug-in's sequence ended at the
+    // refusal, and left the farther switch as it was).
     EXPECT_EQ(MessagesOf(StepOf(t, right[0].step, 2)), "E0 10 38 F2|E0 10 39 F0|");
-    EXPECT_EQ(NumberAfter(wrongPass, "): "), 6) << wrongPass;
-    for (const int line : wrongLines) {
+    EXPECT_EQ(NumberAfter(wrongPass, "): "), 4) << wrongPass;
+    for (const int line : {wrongLines[1], wrongLines[2], wrongLines[3], wrongLines[4]}) {
         EXPECT_NE(t.find(sim::Format("* line %d through the plug-in: port", line)),
                   std::string::npos)
             << line;
