@@ -1,7 +1,6 @@
 #include "PositionEdits.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <vector>
 
 #include "AnsiText.h"
@@ -142,7 +141,7 @@ HRESULT DeletePosition(const char* path, const char* name) {
         const std::vector<MotorPosition>& records = file.contents.records;
         const size_t index = IndexOf(records, name);
         if (index == records.size()) return kNoSuchName;
-        const LONG deleted = static_cast<LONG>(index + 1);
+        const LONG deleted = static_cast<LONG>(index) + 1;
         const LONG last = static_cast<LONG>(records.size());
         std::vector<Splice> splices;
         bool countSeen = false;

@@ -290,8 +290,11 @@ TEST(ToolCheck, FindsTheDataFolderAsThePluginDoesAndMakesNone) {
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(c.what);
         const support::ProgramRun run = Tool(c.arguments);
-        ASSERT_FALSE(LinesOf(run.out).empty()) << run.err;
-        EXPECT_EQ(LinesOf(run.out).front(), c.firstLine);
+        ASSERT_GE(LinesOf(run.out).size(), 2u) << run.err;
+        EXPECT_EQ(LinesOf(run.out)[0], c.firstLine);
+        EXPECT_EQ(LinesOf(run.out)[1],
+                  "  no such folder yet: a host makes it when it creates or registers the "
+                  "plug-in");
         EXPECT_FALSE(PathFileExistsA(data.Path().c_str()));
     }
 }

@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -21,7 +20,9 @@ namespace sattuner::tool {
 namespace {
 
 size_t LineNumberAt(const std::string& bytes, size_t offset) {
-    return static_cast<size_t>(std::count(bytes.begin(), bytes.begin() + offset, '\n')) + 1;
+    size_t lines = 1;
+    for (size_t at = 0; at < offset; ++at) lines += bytes[at] == '\n' ? 1 : 0;
+    return lines;
 }
 
 // Why a store refuses the file, in the user's words: the store's own check
@@ -105,7 +106,7 @@ int ReportPositions(const DataFolder& folder) {
 
     for (size_t i = 0; i < records.size(); ++i) {
         const MotorPosition& record = records[i];
-        const LONG key = static_cast<LONG>(i + 1);
+        const LONG key = static_cast<LONG>(i) + 1;
         std::string line = "  entry " + std::to_string(key) + ": " + record.name + ", number " +
                            std::to_string(record.number);
         if (!IsStorableSlot(record.number)) {

@@ -59,7 +59,10 @@ void SayLines(const ReadSettings& read) {
         }
         char number[16];
         snprintf(number, sizeof number, "%4zu ", line.number);
-        std::string shown = std::string(number) + verdict + " " + text;
+        std::string shown = number;
+        shown += verdict;
+        shown += " ";
+        shown += text;
         while (!shown.empty() && shown.back() == ' ') shown.pop_back();
         Say(shown);
     }
@@ -122,7 +125,7 @@ void SayMotor(const MotorSettings& motor) {
         if (!motor.hasSite) {
             line += "no angle without a site";
         } else {
-            const SatelliteView view = ViewFrom(motor.latitude, motor.longitude, entry.longitude);
+            const SatelliteView view = ViewOf(motor, entry.number);
             if (view.aboveHorizon) {
                 line += "motor angle " + Degrees(view.motorAngle, 'W', 'E', 2) + ", goto " +
                         view.gotoBytes + ", elevation " + Fixed(view.elevation, 1) + " degrees";

@@ -1,7 +1,5 @@
 #include "SiteView.h"
 
-#include <windows.h>
-
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -30,22 +28,25 @@ std::string Hex(const BYTE* bytes, size_t count) {
 
 }  // namespace
 
+SatelliteView ViewOf(const MotorSettings& motor, LONG number) {
+    SatelliteView view;
+    const double* satellite = motor.SatelliteOf(number);
+    view.aboveHorizon = satellite && PositionAngle(motor, number, view.motorAngle);
+    if (!view.aboveHorizon) return view;
+    view.elevation = ElevationOf(motor.latitude, motor.longitude, *satellite);
+    const std::array<BYTE, 2> angle = GotoAngleBytes(view.motorAngle);
+    BYTE message[5] = {kGotoAngle[0], kGotoAngle[1], kGotoAngle[2], angle[0], angle[1]};
+    view.gotoBytes = Hex(message, sizeof message);
+    return view;
+}
+
 SatelliteView ViewFrom(double siteLatitude, double siteLongitude, double satelliteLongitude) {
-    // The site and one satellite as the settings give them to the plug-in's
-    // goto, so that the angle is the one its goto sends.
     MotorSettings motor;
     motor.hasSite = true;
     motor.latitude = siteLatitude;
     motor.longitude = siteLongitude;
     motor.satellites.Add({1, satelliteLongitude});
-    SatelliteView view;
-    view.aboveHorizon = PositionAngle(motor, 1, view.motorAngle);
-    if (!view.aboveHorizon) return view;
-    view.elevation = ElevationOf(siteLatitude, siteLongitude, satelliteLongitude);
-    const std::array<BYTE, 2> angle = GotoAngleBytes(view.motorAngle);
-    BYTE message[5] = {kGotoAngle[0], kGotoAngle[1], kGotoAngle[2], angle[0], angle[1]};
-    view.gotoBytes = Hex(message, sizeof message);
-    return view;
+    return ViewOf(motor, 1);
 }
 
 std::string Degrees(double value, char positive, char negative, int decimals) {

@@ -3,7 +3,11 @@
 // sends for it, and how high above the horizon it stands.
 #pragma once
 
+#include <windows.h>
+
 #include <string>
+
+#include "MotorSettings.h"
 
 namespace sattuner::tool {
 
@@ -14,8 +18,12 @@ struct SatelliteView {
     double elevation = 0;   // degrees above the horizon
 };
 
-// Through the plug-in's own computation, as its goto of a [Satellites]
-// position makes it.
+// Motor position number of the settings (site and [Satellites]) as the
+// plug-in's own goto computes it.
+SatelliteView ViewOf(const MotorSettings& motor, LONG number);
+
+// A satellite from a site, as the plug-in's goto computes it with settings
+// that hold only these.
 SatelliteView ViewFrom(double siteLatitude, double siteLongitude, double satelliteLongitude);
 
 // "14.53 W" for a motor angle, "0.8 W" or "19.2 E" for a longitude,

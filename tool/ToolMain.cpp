@@ -61,6 +61,10 @@ const Command kCommands[] = {
 
 int Check(const DataFolder& folder) {
     Say("data folder: " + folder.path + " (" + folder.how + ")");
+    const DWORD attributes = GetFileAttributesA(folder.path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        Say("  no such folder yet: a host makes it when it creates or registers the plug-in");
+    }
     int exitCode = ReportSettings(folder);
     exitCode = Worse(exitCode, ReportPositions(folder));
     return Worse(exitCode, ReportRegistration(folder));

@@ -3,7 +3,8 @@
 # own, every sample built there by the commands that docs/HOST.md prints
 # (examples/README.md prints some of them again), for x86 and x64, and run
 # under Wine in a prefix of its own, against the DLLs beside them. Each
-# program must print what tests/samples/ expects and leave its files.
+# program must print what tests/samples/ expects and leave its files. The
+# tool beside them must give its version and check the samples' files.
 #   FromZip.sh ZIP
 set -euo pipefail
 zip=$(realpath "$1")
