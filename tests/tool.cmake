@@ -1,5 +1,5 @@
-# The tool's suite runs SatTunerTool.exe beside it, and the plug-in_child
-# host for a store of another process. Its look at the data folder of a host
+# The tool's suite runs SatTunerTool.exe beside it, and plugin_child, the second
+# host whose stores run meanwhile. Its look at the data folder of a host
 # without VersionInfo.dll reads the prefix's C:\ProgramData itself, shared
 # by every program: that test runs on its own, one such test at a time.
 add_dependencies(tool_tests SatTunerTool plugin_child)
