@@ -9,7 +9,8 @@ namespace sattuner {
 
 namespace {
 
-constexpr int kCommonAppDataCreate = 0x8023;  // CSIDL_COMMON_APPDATA | CSIDL_FLAG_CREATE
+constexpr int kCommonAppData = 0x0023;  // CSIDL_COMMON_APPDATA
+constexpr int kFlagCreate = 0x8000;     // CSIDL_FLAG_CREATE
 constexpr char kVersionLibrary[] = "VersionInfo.dll";
 constexpr char kVersionFunction[] = "VI_GetStringValue";
 
@@ -89,9 +90,16 @@ static LONG CallStringValue(FARPROC function, const char* section, const char* k
 
 void QueryAppDataSubfolder(const char* section, const char* key, char* buffer, int size,
                            BYTE flag) {
-    if (!section || !key || !buffer || size <= 0) return;
+    char hostFolder[MAX_PATH] = {};
+    if (!GetHostFolder(hostFolder, MAX_PATH)) return;
+    QueryAppDataSubfolderOf(hostFolder, section, key, buffer, size, flag);
+}
+
+void QueryAppDataSubfolderOf(const char* hostFolder, const char* section, const char* key,
+                             char* buffer, int size, BYTE flag) {
+    if (!hostFolder || hostFolder[0] == '\0' || !section || !key || !buffer || size <= 0) return;
     char libraryPath[MAX_PATH] = {};
-    if (!GetHostFolder(libraryPath, MAX_PATH)) return;
+    lstrcpynA(libraryPath, hostFolder, MAX_PATH);
     // Only the host's own folder is looked in, never the search path.
     if (!PathAppendA(libraryPath, kVersionLibrary)) return;
     if (!PathFileExistsA(libraryPath)) return;
@@ -140,15 +148,26 @@ BOOL CreateFolderPath(const char* path) {
 
 BOOL ResolveDataPath(char* out, int size, const char* subPath) {
     if (!out) return FALSE;
+    char hostFolder[MAX_PATH] = {};
+    GetHostFolder(hostFolder, MAX_PATH);
+    return DataPathOfHost(hostFolder, true, out, size, subPath);
+}
+
+BOOL DataPathOfHost(const char* hostFolder, bool createFolders, char* out, int size,
+                    const char* subPath) {
+    if (!out || !hostFolder) return FALSE;
     char path[MAX_PATH] = {};
-    BOOL result = SHGetSpecialFolderPathA(nullptr, path, kCommonAppDataCreate, TRUE);
+    BOOL result = SHGetSpecialFolderPathA(
+        nullptr, path, createFolders ? kCommonAppData | kFlagCreate : kCommonAppData,
+        createFolders);
     if (!result || !PathFileExistsA(path)) {
         memset(path, 0, sizeof path);
-        result = GetHostFolder(path, MAX_PATH);
+        lstrcpynA(path, hostFolder, MAX_PATH);
+        result = path[0] != '\0';
     }
 
     char subfolder[MAX_PATH] = {};
-    QueryAppDataSubfolder("VersionInfo", "AppDataPath", subfolder, MAX_PATH, 0xFF);
+    QueryAppDataSubfolderOf(hostFolder, "VersionInfo", "AppDataPath", subfolder, MAX_PATH, 0xFF);
 
     bool built = path[0] != '\0';
     if (built && subfolder[0] != '\0') built = PathAppendA(path, subfolder) != FALSE;
@@ -157,7 +176,7 @@ BOOL ResolveDataPath(char* out, int size, const char* subPath) {
         // No base, or too long to hold: an empty path, never a wrong one.
         path[0] = '\0';
         result = FALSE;
-    } else if (!PathFileExistsA(path)) {
+    } else if (createFolders && !PathFileExistsA(path)) {
         result = CreateFolderPath(path);
     }
 

@@ -8,23 +8,16 @@
 #include "DataPath.h"
 #include "FileWrite.h"
 #include "Module.h"
+#include "RegistrationEntry.h"
 #include "SharedIniFile.h"
 
 namespace sattuner {
-
-namespace {
-
-constexpr char kPluginSection[] = SATTUNER_FILTER_NAME_A;
-constexpr char kNetworkType[] = "DVB_Satellite";
-constexpr char kRegistrationFile[] = "Plugins\\plugins.ini";
-
-}  // namespace
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::RegisterPlugin() noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
         // One bound for every wait of the registration's reads and writes.
         const WaitDeadline deadline;
-        return WritePluginEntry(kPluginSection, kNetworkType, moduleHandle);
+        return WritePluginEntry(kRegistrationSection, kRegistrationNetworkType, moduleHandle);
     });
 }
 

@@ -140,6 +140,26 @@ bool ReadDegrees(const std::string& text, char positive, char negative, double m
     return true;
 }
 
+bool ReadOrbitalPosition(const std::string& text, double& longitude, ValueProblem& problem) {
+    double read = 0;
+    if (!ReadDegrees(text, 'E', 'W', 360, read, problem)) {
+        if (problem.write.empty()) problem.write = "write it as 19.2E or 0.8W";
+        return false;
+    }
+    if (read < -180) {
+        problem.why = NumberText(-read) + " W is beyond 180";
+        problem.write = "write it as " + NumberText(360 + read) + "E";
+        return false;
+    }
+    if (read >= 360) {
+        problem.why = "360 E is a whole turn";
+        problem.write = "write 0E";
+        return false;
+    }
+    longitude = read > 180 ? read - 360 : read;
+    return true;
+}
+
 bool ReadNumber(const std::string& text, double least, double most, double& value,
                 ValueProblem& problem) {
     problem = {};

@@ -29,6 +29,11 @@ std::string WithoutComment(const std::string& value);
 bool ReadDegrees(const std::string& text, char positive, char negative, double most, double& value,
                  ValueProblem& problem);
 
+// A satellite's orbital position, degrees east positive: ReadDegrees' forms
+// with E and W, and east up to 360, which beyond 180E is the western equal
+// (359.2E is 0.8W).
+bool ReadOrbitalPosition(const std::string& text, double& longitude, ValueProblem& problem);
+
 // A plain number (point or comma for the fraction) within [least, most].
 bool ReadNumber(const std::string& text, double least, double most, double& value,
                 ValueProblem& problem);

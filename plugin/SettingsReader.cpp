@@ -50,21 +50,23 @@ void ReadRepeats(const std::string& value, ULONG& field, const char* what, Setti
     ULONG read = 0;
     if (!ReadWhole(value, kMostRepeats, read, problem)) {
         problem.write = "write a whole number from 0 to 3";
-        Ignore(line, std::string("no ") + what, problem);
+        Ignore(line, std::string("no repeats of the ") + what, problem);
         return;
     }
     field = read;
-    Use(line, std::to_string(read) + " more " + what);
+    Use(line, read == 0 ? std::string("no repeats of the ") + what
+                        : std::to_string(read) + (read == 1 ? " repeat" : " repeats") +
+                              " of each " + what);
 }
 
 const KeyReader kDiseqcKeys[] = {
     {"SwitchRepeats",
      [](const std::string& value, Reading& reading, SettingLine& line) {
-         ReadRepeats(value, reading.settings.switchRepeats, "switch messages", line);
+         ReadRepeats(value, reading.settings.switchRepeats, "switch message", line);
      }},
     {"GotoRepeats",
      [](const std::string& value, Reading& reading, SettingLine& line) {
-         ReadRepeats(value, reading.settings.gotoRepeats, "gotos", line);
+         ReadRepeats(value, reading.settings.gotoRepeats, "goto", line);
      }},
     {"PauseMs",
      [](const std::string& value, Reading& reading, SettingLine& line) {
@@ -269,16 +271,10 @@ void ReadSatellite(const ProfileLine& entry, const std::string& value, Reading& 
     }
     ValueProblem problem;
     double longitude = 0;
-    // An orbital position beyond 180E is its western equal: 359.2E is 0.8W.
-    if (!ReadDegrees(value, 'E', 'W', 360, longitude, problem) || longitude <= -180 - 1e-9 ||
-        longitude >= 360) {
-        if (problem.why.empty())
-            problem.why = NumberText(std::fabs(longitude)) + " W is beyond 180";
-        if (problem.write.empty()) problem.write = "write it as 19.2E or 0.8W";
+    if (!ReadOrbitalPosition(value, longitude, problem)) {
         Ignore(line, "no satellite for position " + std::to_string(number), problem);
         return;
     }
-    if (longitude > 180) longitude -= 360;
     if (!reading.settings.motor.satellites.Add({number, longitude})) {
         Ignore(line, "position " + std::to_string(number) + " is named above: that line counts",
                {});

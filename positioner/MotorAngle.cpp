@@ -28,6 +28,12 @@ bool MotorAngleOf(double siteLatitude, double siteLongitude, double satelliteLon
     return true;
 }
 
+double ElevationOf(double siteLatitude, double siteLongitude, double satelliteLongitude) {
+    const double c =
+        std::cos(Radians(siteLongitude - satelliteLongitude)) * std::cos(Radians(siteLatitude));
+    return std::atan2(c - kEarthRadiusKm / kOrbitRadiusKm, std::sqrt(1 - c * c)) * 180.0 / kPi;
+}
+
 bool PositionAngle(const MotorSettings& settings, LONG number, double& angle) {
     const double* satellite = settings.SatelliteOf(number);
     if (!settings.hasSite || !satellite) return false;

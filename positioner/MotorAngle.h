@@ -17,6 +17,10 @@ struct MotorSettings;
 bool MotorAngleOf(double siteLatitude, double siteLongitude, double satelliteLongitude,
                   double& angle);
 
+// Degrees above the site's horizon at which the satellite stands (0 or less
+// where MotorAngleOf finds no angle).
+double ElevationOf(double siteLatitude, double siteLongitude, double satelliteLongitude);
+
 // The angle of a motor position as the settings give it: false without a
 // site, without the position in [Satellites], or below the horizon.
 bool PositionAngle(const MotorSettings& settings, LONG number, double& angle);

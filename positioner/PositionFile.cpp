@@ -389,4 +389,32 @@ HRESULT EditPositionFile(const std::string& old, const PositionEdit& edit, std::
     return S_OK;
 }
 
+std::vector<PositionKeyLine> PositionKeyLines(const std::string& bytes) {
+    std::vector<PositionKeyLine> keys;
+    bool inSection = false;
+    bool sectionSeen = false;
+    for (size_t at = 0; at < bytes.size();) {
+        const size_t newline = bytes.find('\n', at);
+        Line line = {at, newline == std::string::npos ? bytes.size() : newline,
+                     newline == std::string::npos ? bytes.size() : newline + 1};
+        if (line.contentEnd > at && bytes[line.contentEnd - 1] == '\r') --line.contentEnd;
+        at = line.end;
+        std::string name;
+        if (SectionNameOf(bytes, line, name)) {
+            // The first section of the name, as the platform looks keys up there.
+            if (inSection) break;
+            inSection = !sectionSeen && lstrcmpiA(name.c_str(), kSection) == 0;
+            sectionSeen = sectionSeen || inSection;
+            continue;
+        }
+        std::string key;
+        if (!inSection || !KeyOf(bytes, line, key)) continue;
+        size_t keyStart = line.start;
+        while (keyStart < line.contentEnd && IsBlank(bytes[keyStart])) ++keyStart;
+        keys.push_back({line.start, keyStart, keyStart + key.size(), line.contentEnd, line.end,
+                        KeyNumberOf(key.c_str(), key.size())});
+    }
+    return keys;
+}
+
 }  // namespace sattuner

@@ -46,6 +46,22 @@ std::vector<LONG> NumbersInEntryLines(const std::string& bytes);
 // holds a line.
 HRESULT EditPositionFile(const std::string& old, const PositionEdit& edit, std::string& edited);
 
+// One line of the file's first section "Position" that holds a key: a
+// "key=value" line, or a bare key, which hides later lines of its name all
+// the same. Offsets into the file's bytes, as a store's edit finds them.
+struct PositionKeyLine {
+    size_t start;     // the line's first byte
+    size_t keyStart;  // the key, without the blanks around it
+    size_t keyEnd;
+    size_t contentEnd;  // before the line end
+    size_t end;         // after the line end
+    LONG number;        // the entry number the key names as a store writes it, or -1
+};
+
+// The key lines of the first section "Position" of the file's bytes, in the
+// file's order; none without such a section.
+std::vector<PositionKeyLine> PositionKeyLines(const std::string& bytes);
+
 // Splits one "name,number" entry of the file into a record.
 void ParsePositionEntry(const char* value, MotorPosition& record);
 

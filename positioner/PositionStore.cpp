@@ -12,6 +12,7 @@
 #include "DiseqcControlBase.h"
 #include "FileWrite.h"
 #include "PositionFile.h"
+#include "PositionRules.h"
 #include "SharedIniFile.h"
 
 namespace sattuner {
@@ -22,24 +23,13 @@ constexpr char kPositionFile[] = "MotorPosition.ini";
 constexpr LONG kHighestSlot = 127;
 // A store that would write beyond the entries a load reads.
 const HRESULT kStoreFull = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
-// A file that a rewrite could damage: it is left as it is.
-const HRESULT kUnsafeFile = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 
 // Only A to Z are matched regardless of case; every byte of a multi-byte
 // character of the code page in use must match exactly.
 bool SameName(const char* a, const char* b) { return SameNameIgnoringAsciiCase(a, b, GetACP()); }
 
-// A number the positioner can store a position under: 0 is no slot.
-bool IsStorableSlot(LONG number) { return number >= 1 && number <= 255; }
-
 void KeyText(char (&key)[16], size_t index) {
     snprintf(key, sizeof key, "%d", static_cast<int>(index));
-}
-
-// The profile functions drop these from the front of a value, so a name that
-// starts with one would come back shorter from the file.
-bool StartsWithDroppedBlank(const char* name) {
-    return name[0] != '\0' && strchr(" \t\v\f\x1A", name[0]) != nullptr;
 }
 
 // The lowest number from 1 to 127 that is among none of the numbers given.
@@ -183,16 +173,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::FindPosition(const char* positionN
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* positionName) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
-        if (!positionName) return E_INVALIDARG;
-        // A line break would split the entry's line and damage the file.
-        if (strpbrk(positionName, "\r\n")) return E_INVALIDARG;
-        if (StartsWithDroppedBlank(positionName)) return E_INVALIDARG;
-        // The name ends at its first comma when the file is read back.
-        if (strchr(positionName, ',')) return E_INVALIDARG;
-        if (strlen(positionName) >= kPositionNameSize) return E_INVALIDARG;
-        // The profile functions pass the name through wide characters: it
-        // must come back byte for byte, so that the file holds these bytes.
-        if (!SurvivesWideRoundTrip(positionName, GetACP())) return E_INVALIDARG;
+        if (!positionName || !IsStorableName(positionName)) return E_INVALIDARG;
         // A position kept nowhere would be gone at the next start.
         if (iniPath[0] == '\0') return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);
         // One bound for every wait of the store: the lock, the reads, the replace.
@@ -224,10 +205,7 @@ HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
     positions.swap(contents.records);
     fileCount = contents.count;
     loadedStamp = stamp;
-    // Keys beyond what is read were never seen: writing could overwrite them.
-    if (fileCount > kMostEntriesRead || contents.cut) return kStoreFull;
-    // A count the plug-in never wrote can't say which keys are free.
-    if (!contents.countIsWhole) return kUnsafeFile;
+    RETURN_IF_FAILED(CheckStoreInto(contents));
 
     // A name stored again updates its first entry, the one that the lookups
     // and the gotos use, so the name leads to what was stored.

@@ -3,7 +3,8 @@
 # own, every sample built there by the commands that docs/HOST.md prints
 # (examples/README.md prints some of them again), for x86 and x64, and run
 # under Wine in a prefix of its own, against the DLLs beside them. Each
-# program must print what tests/samples/ expects and leave its files.
+# program must print what tests/samples/ expects and leave its files. The
+# tool beside them must give its version and check the samples' files.
 #   FromZip.sh ZIP
 set -euo pipefail
 zip=$(realpath "$1")
@@ -97,5 +98,16 @@ for arch in x86 x64; do
     run $arch "$work/InstalledVersion-tuner.txt" 'InstalledVersion.exe;SatTestTuner.dll' -DSTATUS=2
     run $arch "$work/InstalledVersion-other.txt" "InstalledVersion.exe;..\\$other\\SatTunerPlugin.dll" \
         -DSTATUS=3
+    # The tool: its version, and its check of the samples' files in the data
+    # folder that the sample VersionInfo.dll beside it names.
+    printf 'SatTunerTool %s (%s)\n' "$version" "$arch" >"$work/SatTunerTool-version.txt"
+    run $arch "$work/SatTunerTool-version.txt" 'SatTunerTool.exe;--version'
+    folder=$(WINEPREFIX=$prefix WINEDEBUG=-all winepath -w "$(realpath "$top/$arch")")
+    folder=$folder awk '{ at = index($0, "@TOOL_FOLDER@")
+                          if (at) $0 = substr($0, 1, at - 1) ENVIRON["folder"] substr($0, at + 13)
+                          print }' "$here/SatTunerTool-check.txt" >"$work/SatTunerTool-check.txt"
+    run $arch "$work/SatTunerTool-check.txt" 'SatTunerTool.exe;check' \
+        -DPOSITIONS="$here/SampleHost-MotorPosition.ini" \
+        -DINPUTS="SatTunerPlugin.ini=$here/SatTunerPlugin.ini;Plugins/plugins.ini=$here/plugins.ini"
 done
 echo "samples from the zip: all built and ran as expected"

@@ -11,6 +11,8 @@
 #   EXPECTED           the expected output
 #   STATUS             optional: the exit status expected (default 0)
 #   POSITIONS          optional: the MotorPosition.ini to start with
+#   INPUTS             optional: PATH=FILE pairs, more files to start with,
+#                      PATH relative to the data folder
 #   FILES              optional: PATH=EXPECTED_FILE pairs, PATH relative to
 #                      the data folder; lines compared in any order
 set(data ${PREFIX}/drive_c/ProgramData/${DATA})
@@ -26,6 +28,14 @@ if(POSITIONS)
     string(REPLACE "\n" "\r\n" positions "${positions}")
     file(WRITE ${data}/MotorPosition.ini "${positions}")
 endif()
+foreach(pair IN LISTS INPUTS)
+    string(REPLACE "=" ";" pair "${pair}")
+    list(GET pair 0 path)
+    list(GET pair 1 input_file)
+    file(READ ${input_file} text)
+    string(REPLACE "\n" "\r\n" text "${text}")
+    file(WRITE ${data}/${path} "${text}")
+endforeach()
 
 set(ENV{SATTUNER_SIM_APPDATAPATH} ${DATA})
 execute_process(COMMAND ${WINE_EXEC} ${PREFIX} ${PROGRAM}
