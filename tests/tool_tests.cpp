@@ -253,6 +253,37 @@ TEST(ToolCheck, WhatFollowsFromTheSettings) {
     }
 }
 
+// The switches in the cable and where each LNB index leads through them.
+TEST(ToolCheck, TheSwitchLayoutAndWhatEachIndexSelects) {
+    const struct {
+        const char* settings;
+        std::vector<const char*> expected;
+    } rows[] = {
+        {"[Switch]\r\nUncommitted=1\r\n",
+         {"  switches: an uncommitted switch (DiSEqC 1.1) and a committed one, the uncommitted "
+          "one nearer the card",
+          "      LNB index 4: input 1, port 0: E0 10 39 F1, then E0 10 38 F0",
+          "      LNB index 63: input 15, port 3: E0 10 39 FF, then E0 10 38 FC",
+          "    any other LNB index names no input: E0 10 39 F0, then E0 10 38 F0"}},
+        {"[Switch]\r\nUncommitted=yes\r\nOrder=CommittedFirst\r\n",
+         {"      LNB index 1: input 0, port 1: E0 10 38 F4, then E0 10 39 F0"}},
+        {"[Switch]\r\nUncommitted=1\r\nCommitted=0\r\n",
+         {"  switches: an uncommitted switch (DiSEqC 1.1) alone",
+          "    any other LNB index names no input: E0 10 39 F0"}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.settings);
+        const TestDataFolder data;
+        data.Write(kSettingsFile, row.settings);
+        WriteRegistration(data, kRegistered);
+        const support::ProgramRun run = Tool({"check"});
+        EXPECT_EQ(run.exitCode, static_cast<DWORD>(kDone)) << run.out;
+        for (const char* expected : row.expected) {
+            EXPECT_NE(LineStarting(run.out, expected), "") << expected << "\nin:\n" << run.out;
+        }
+    }
+}
+
 TEST(ToolCheck, NoSettingsFileIsTheDefaults) {
     const TestDataFolder data;
     WriteRegistration(data, kRegistered);
@@ -385,11 +416,14 @@ TEST(ToolCheck, AFileAStoreRefusesAsTheStoreDecides) {
         const char* what;
         std::string file;
         const char* why;  // "" where the store's decision alone is compared
+        bool readOnly = false;
     } cases[] = {
         {"a whole file", "[Position]\r\n0=1\r\n1=Astra,1\r\n", ""},
         {"UTF-16", utf16, "it is Unicode (UTF-16) text; save it as ANSI"},
         {"UTF-16 without its mark", utf16.substr(2), "it is Unicode (UTF-16) text"},
-        {"the UTF-8 mark", "\xEF\xBB\xBF[Position]\r\n0=1\r\n1=Astra,1\r\n", ""},
+        {"the UTF-8 mark", "\xEF\xBB\xBF[Position]\r\n0=1\r\n1=Astra,1\r\n",
+         "it starts with the UTF-8 mark; save it as ANSI"},
+        {"a read-only file", "[Position]\r\n0=1\r\n1=Astra,1\r\n", "it is read-only", true},
         {"a count that is no whole number", "[Position]\r\n0=three\r\n1=Astra,1\r\n",
          "key 0, the count, is no whole number"},
         {"a count above what is read", "[Position]\r\n0=20000\r\n1=Astra,1\r\n",
@@ -402,6 +436,8 @@ TEST(ToolCheck, AFileAStoreRefusesAsTheStoreDecides) {
         const TestDataFolder data;
         WriteRegistration(data, kRegistered);
         data.Write(kPositionFile, c.file);
+        const std::string path = data.FilePath(kPositionFile);
+        if (c.readOnly) SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY);
         const support::ProgramRun run = Tool({"check"});
         const bool toolRefuses = !LineStarting(run.out, "  a store refuses the file").empty();
         EXPECT_EQ(run.exitCode == static_cast<DWORD>(kRefusedFile), toolRefuses) << run.out;
@@ -414,8 +450,10 @@ TEST(ToolCheck, AFileAStoreRefusesAsTheStoreDecides) {
         ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
         const HRESULT stored = support::DiseqcOf(plugin.Get())->StorePosition("New");
         const bool storeRefuses = stored == HRESULT_FROM_WIN32(ERROR_INVALID_DATA) ||
-                                  stored == HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
+                                  stored == HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE) ||
+                                  stored == HRESULT_FROM_WIN32(ERROR_ACCESS_DENIED);
         EXPECT_EQ(toolRefuses, storeRefuses) << std::hex << stored << "\n" << run.out;
+        SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 

@@ -136,7 +136,13 @@ int ReportPositions(const DataFolder& folder) {
     if (!unread.empty()) exitCode = Worse(exitCode, kExitIgnored);
 
     const HRESULT refusal = CheckNewStore(contents, bytes);
-    if (FAILED(refusal)) {
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        // The store's own check before any command, without removing anything.
+        Say("  a store refuses the file, and leaves it as it is: it is read-only; clear its "
+            "read-only attribute (Properties, General)");
+        exitCode = Worse(exitCode, kExitRefusedFile);
+    } else if (FAILED(refusal)) {
         Say("  a store refuses the file, and leaves it as it is: " +
             RefusalReason(refusal, contents, bytes));
         exitCode = Worse(exitCode, kExitRefusedFile);

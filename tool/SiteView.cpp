@@ -34,7 +34,7 @@ SatelliteView ViewOf(const MotorSettings& motor, LONG number) {
     view.aboveHorizon = satellite && PositionAngle(motor, number, view.motorAngle);
     if (!view.aboveHorizon) return view;
     view.elevation = ElevationOf(motor.latitude, motor.longitude, *satellite);
-    const std::array<BYTE, 2> angle = GotoAngleBytes(view.motorAngle);
+    const std::array<BYTE, 2> angle = GotoAngleBytes(view.motorAngle, TurnsReversed(motor));
     BYTE message[5] = {kGotoAngle[0], kGotoAngle[1], kGotoAngle[2], angle[0], angle[1]};
     view.gotoBytes = Hex(message, sizeof message);
     return view;
