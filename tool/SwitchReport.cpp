@@ -17,7 +17,7 @@ std::string Hex(BYTE value) {
 // The messages a channel of this index on vertical, low band gets.
 std::string MessagesOf(ULONG index, const SwitchLayout& layout) {
     const SwitchRoute route = RouteOf(index, layout);
-    const std::string uncommitted = "E0 10 39 " + Hex(UncommittedSwitchByte(route));
+    std::string uncommitted = "E0 10 39 " + Hex(UncommittedSwitchByte(route));
     if (!layout.committed) return uncommitted;
     const std::string committed =
         "E0 10 38 " + Hex(static_cast<BYTE>(route.named ? 0xF0 | route.port << 2 : 0xF0));
