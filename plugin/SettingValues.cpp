@@ -73,6 +73,20 @@ bool ScanNumber(const std::string& text, size_t& at, double& number, bool& hasSi
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
+// The number a value starts with; false, with why, when there is none.
+bool StartsWithNumber(const std::string& text, size_t& at, double& number, bool& hasSign,
+                      ValueProblem& problem) {
+    if (text.empty()) {
+        problem.why = "empty";
+        return false;
+    }
+    if (!ScanNumber(text, at, number, hasSign)) {
+        problem.why = Quoted(text) + " is not a number";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string WithoutComment(const std::string& value) {
@@ -100,17 +114,10 @@ std::string NumberText(double value) {
 bool ReadDegrees(const std::string& text, char positive, char negative, double most, double& value,
                  ValueProblem& problem) {
     problem = {};
-    if (text.empty()) {
-        problem.why = "empty";
-        return false;
-    }
     size_t at = 0;
     double number = 0;
     bool hasSign = false;
-    if (!ScanNumber(text, at, number, hasSign)) {
-        problem.why = Quoted(text) + " is not a number";
-        return false;
-    }
+    if (!StartsWithNumber(text, at, number, hasSign, problem)) return false;
     SkipSpaces(text, at);
     if (SkipDegreeSign(text, at)) SkipSpaces(text, at);
     const std::string digits = NumberText(std::fabs(number));
@@ -163,17 +170,10 @@ bool ReadOrbitalPosition(const std::string& text, double& longitude, ValueProble
 bool ReadNumber(const std::string& text, double least, double most, double& value,
                 ValueProblem& problem) {
     problem = {};
-    if (text.empty()) {
-        problem.why = "empty";
-        return false;
-    }
     size_t at = 0;
     double number = 0;
     bool hasSign = false;
-    if (!ScanNumber(text, at, number, hasSign)) {
-        problem.why = Quoted(text) + " is not a number";
-        return false;
-    }
+    if (!StartsWithNumber(text, at, number, hasSign, problem)) return false;
     SkipSpaces(text, at);
     if (at < text.size()) {
         problem.why = Quoted(text.substr(at)) + " after the number";

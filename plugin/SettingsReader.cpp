@@ -99,6 +99,35 @@ void ReadSite(const std::string& value, char positive, char negative, double mos
     Use(line, std::string(what) + " " + Hemisphere(read, positive, negative));
 }
 
+// A number within [least, most]: used as before + the number + after.
+void ReadBounded(const std::string& value, double least, double most, double& field,
+                 const char* write, const char* missed, const char* before, const char* after,
+                 SettingLine& line) {
+    ValueProblem problem;
+    double read = 0;
+    if (!ReadNumber(value, least, most, read, problem)) {
+        if (problem.write.empty()) problem.write = write;
+        Ignore(line, missed, problem);
+        return;
+    }
+    field = read;
+    Use(line, before + NumberText(read) + after);
+}
+
+// yes or no: on and off say what each means, missed what stays when the
+// value is neither.
+void ReadYesNo(const std::string& value, bool& field, const char* on, const char* off,
+               const char* missed, SettingLine& line) {
+    ValueProblem problem;
+    bool read = false;
+    if (!ReadSwitch(value, read, problem)) {
+        Ignore(line, missed, problem);
+        return;
+    }
+    field = read;
+    Use(line, read ? on : off);
+}
+
 const KeyReader kMotorKeys[] = {
     {"Latitude",
      [](const std::string& value, Reading& reading, SettingLine& line) {
@@ -112,75 +141,42 @@ const KeyReader kMotorKeys[] = {
      }},
     {"DegreesPerSecond",
      [](const std::string& value, Reading& reading, SettingLine& line) {
-         ValueProblem problem;
-         double read = 0;
-         if (!ReadNumber(value, 0.5, 10, read, problem)) {
-             if (problem.write.empty()) problem.write = "write degrees per second from 0.5 to 10";
-             Ignore(line, "no speed, so a tune does not wait for the dish", problem);
-             return;
-         }
-         reading.settings.motor.degreesPerSecond = read;
-         Use(line, "the dish turns " + NumberText(read) + " degrees a second");
+         ReadBounded(value, 0.5, 10, reading.settings.motor.degreesPerSecond,
+                     "write degrees per second from 0.5 to 10",
+                     "no speed, so a tune does not wait for the dish", "the dish turns ",
+                     " degrees a second", line);
      }},
     {"MostWaitSeconds",
      [](const std::string& value, Reading& reading, SettingLine& line) {
-         ValueProblem problem;
-         double read = 0;
-         if (!ReadNumber(value, 1, 120, read, problem)) {
-             if (problem.write.empty()) problem.write = "write seconds from 1 to 120";
-             Ignore(line, "the longest wait stays 45 s", problem);
-             return;
-         }
-         reading.settings.motor.mostWaitSeconds = read;
-         Use(line, "a wait lasts at most " + NumberText(read) + " s");
+         ReadBounded(value, 1, 120, reading.settings.motor.mostWaitSeconds,
+                     "write seconds from 1 to 120", "the longest wait stays 45 s",
+                     "a wait lasts at most ", " s", line);
      }},
     {"Usals",
      [](const std::string& value, Reading& reading, SettingLine& line) {
-         ValueProblem problem;
-         bool read = true;
-         if (!ReadSwitch(value, read, problem)) {
-             Ignore(line, "USALS stays on", problem);
-             return;
-         }
-         reading.settings.motor.usals = read;
-         Use(line, read ? "gotos go out as angles" : "gotos go out as stored positions");
+         ReadYesNo(value, reading.settings.motor.usals, "gotos go out as angles",
+                   "gotos go out as stored positions", "USALS stays on", line);
      }},
     {"Reverse",
      [](const std::string& value, Reading& reading, SettingLine& line) {
-         ValueProblem problem;
-         bool read = false;
-         if (!ReadSwitch(value, read, problem)) {
-             Ignore(line, "the motor turns the usual way", problem);
-             return;
-         }
-         reading.settings.motor.reverse = read;
-         Use(line,
-             read ? "the motor is mounted the other way round" : "the motor turns the usual way");
+         ReadYesNo(value, reading.settings.motor.reverse,
+                   "the motor is mounted the other way round", "the motor turns the usual way",
+                   "the motor turns the usual way", line);
      }},
 };
 
 const KeyReader kSwitchKeys[] = {
     {"Uncommitted",
      [](const std::string& value, Reading& reading, SettingLine& line) {
-         ValueProblem problem;
-         bool read = false;
-         if (!ReadSwitch(value, read, problem)) {
-             Ignore(line, "no uncommitted switch", problem);
-             return;
-         }
-         reading.settings.switches.uncommitted = read;
-         Use(line, read ? "an uncommitted switch stands in the cable" : "no uncommitted switch");
+         ReadYesNo(value, reading.settings.switches.uncommitted,
+                   "an uncommitted switch stands in the cable", "no uncommitted switch",
+                   "no uncommitted switch", line);
      }},
     {"Committed",
      [](const std::string& value, Reading& reading, SettingLine& line) {
-         ValueProblem problem;
-         bool read = true;
-         if (!ReadSwitch(value, read, problem)) {
-             Ignore(line, "a committed switch stands in the cable", problem);
-             return;
-         }
-         reading.settings.switches.committed = read;
-         Use(line, read ? "a committed switch stands in the cable" : "no committed switch");
+         ReadYesNo(value, reading.settings.switches.committed,
+                   "a committed switch stands in the cable", "no committed switch",
+                   "a committed switch stands in the cable", line);
      }},
     {"Order",
      [](const std::string& value, Reading& reading, SettingLine& line) {
@@ -203,14 +199,8 @@ const KeyReader kSwitchKeys[] = {
 const KeyReader kTraceKeys[] = {
     {"File",
      [](const std::string& value, Reading& reading, SettingLine& line) {
-         ValueProblem problem;
-         bool read = false;
-         if (!ReadSwitch(value, read, problem)) {
-             Ignore(line, "no trace", problem);
-             return;
-         }
-         reading.settings.trace = read;
-         Use(line, read ? "the plug-in writes SatTunerPlugin.log" : "no trace");
+         ReadYesNo(value, reading.settings.trace, "the plug-in writes SatTunerPlugin.log",
+                   "no trace", "no trace", line);
      }},
 };
 
