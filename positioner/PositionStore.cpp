@@ -149,6 +149,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionName(ULONG index, char*
 HRESULT STDMETHODCALLTYPE
 CDiseqcControlBase::GotoPositionByName(const char* positionName) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const TracedCall traced(trace, "GotoPositionByName", positionName);
         if (!positionName) return E_INVALIDARG;
         const WaitDeadline deadline;
         RETURN_IF_FAILED(LoadPositions());
@@ -183,6 +184,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::FindPosition(const char* positionN
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* positionName) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const TracedCall traced(trace, "StorePosition", positionName);
         if (!positionName) return E_INVALIDARG;
         // A line break would split the entry's line and damage the file.
         if (strpbrk(positionName, "\r\n")) return E_INVALIDARG;

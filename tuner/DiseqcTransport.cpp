@@ -18,6 +18,7 @@ constexpr BYTE kFramingRepeated = 0xE1;
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SendDiseqcMessage(const BYTE* bytes, ULONG length, ULONG,
                                                              ULONG) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const TracedCall traced(trace, "SendDiseqcMessage", bytes, length);
         const DriverOutcome outcome = SendMessageBytes(bytes, length);
         equipment.AfterHostMessage(outcome);
         if (outcome.driverHadBlock) dishTravel.Lost();  // it may have turned the dish
@@ -48,6 +49,7 @@ DriverOutcome CSatTunerPlugin::SendRepeated(const BYTE* bytes, ULONG length, ULO
     repeat[0] = kFramingRepeated;
     for (ULONG i = 0; i < repeats && SUCCEEDED(outcome.result); ++i) {
         Pause(pauseMs);
+        trace.NoteRepeat(i + 1, repeats, pauseMs);
         const DriverOutcome next = SendMessageBytes(repeat, length);
         outcome.driverHadBlock = outcome.driverHadBlock || next.driverHadBlock;
         if (FAILED(next.result)) outcome.result = next.result;  // a refused repeat refuses it all

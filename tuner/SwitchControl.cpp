@@ -24,6 +24,7 @@ BYTE CommittedSwitchByte(ULONG port, LONG polarisation, bool highBand) {
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetSwitch(ULONG switchType, ULONG value) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const TracedCall traced(trace, "SetSwitch", {switchType, value});
         // Polarisation and band of the channel being watched.
         const SwitchSettings& watched = equipment.LastRequest();
         const DriverOutcome outcome =
