@@ -13,7 +13,7 @@
 namespace sattuner {
 
 // The most bytes the log, and so its older copy, ever holds.
-inline constexpr ULONGLONG kTraceFileBound = 1024 * 1024;
+inline constexpr ULONGLONG kTraceFileBound = 1024ULL * 1024;
 // The most one append carries; a caller writes longer runs in parts.
 inline constexpr size_t kLongestTraceAppend = 16 * 1024;
 
