@@ -13,6 +13,7 @@ namespace {
 // one held longer belongs to a writer that is stuck or gone.
 constexpr ULONGLONG kLongestTurnWaitMs = 20;
 constexpr int kSpinsBeforeYield = 64;
+constexpr ULONGLONG kLookAgainMs = 1000;
 
 bool Beside(char (&out)[MAX_PATH], const char* path, const char* suffix) {
     const int length = snprintf(out, MAX_PATH, "%s%s", path, suffix);
@@ -114,6 +115,17 @@ bool TraceFile::Open() noexcept {
     return file_ != INVALID_HANDLE_VALUE;
 }
 
+bool TraceFile::StillAtPath() const noexcept {
+    // The same size at the path as at our handle: no other writer of the
+    // session appends between while the turn is ours.
+    WIN32_FILE_ATTRIBUTE_DATA atPath = {};
+    ULONGLONG size = 0;
+    if (!GetFileAttributesExA(path_, GetFileExInfoStandard, &atPath) || !SizeOf(file_, size)) {
+        return false;
+    }
+    return ((static_cast<ULONGLONG>(atPath.nFileSizeHigh) << 32) | atPath.nFileSizeLow) == size;
+}
+
 void TraceFile::OpenAppendLock() noexcept {
     // The name stands for the path, whatever its case.
     ULONG hash = 2166136261u;
@@ -135,6 +147,13 @@ bool TraceFile::Append(const char* bytes, size_t length) noexcept {
     if (!lockSection_) OpenAppendLock();
     const AppendTurn turn(static_cast<volatile LONG*>(lockView_));
     if (!turn.Held()) return false;
+    // A user may move or delete the log meanwhile; our handle would follow
+    // it, or write where no one reads. Looked at once a second.
+    const ULONGLONG now = GetTickCount64();
+    if (file_ != INVALID_HANDLE_VALUE && now - checkedAt_ >= kLookAgainMs) {
+        checkedAt_ = now;
+        if (!StillAtPath()) Close();
+    }
     if (file_ == INVALID_HANDLE_VALUE && !Open()) return false;
     ULONGLONG size = 0;
     if (!SizeOf(file_, size)) return false;

@@ -40,12 +40,15 @@ private:
     // A write that a full disk cut short: the file back to size bytes, so
     // that no part of a line stays in it; false when it could not be cut.
     bool CutBack(ULONGLONG size) const noexcept;
+    // Our handle is still the file at the path (not moved away or deleted).
+    bool StillAtPath() const noexcept;
     void OpenAppendLock() noexcept;
 
     char path_[MAX_PATH] = {};
     HANDLE file_ = INVALID_HANDLE_VALUE;
     // A part of a line stayed at the end: the next append starts a new line.
     bool cutShort_ = false;
+    ULONGLONG checkedAt_ = 0;  // tick count of the last look at the path
     HANDLE lockSection_ = nullptr;
     void* lockView_ = nullptr;  // the append turn's owner, shared by the session
 };

@@ -472,6 +472,36 @@ TEST(Trace, SwitchingItOnOrOffTakesEffectWithinASecond) {
     EXPECT_TRUE(becomes(true));
 }
 
+// A log that the user moves away (or deletes) while the trace is on: the
+// lines before stay in the file moved, and within a second a new log starts.
+TEST(Trace, ALogMovedAwayWhileTracingStartsAnew) {
+    Rig rig;
+    EXPECT_EQ(rig.Diseqc()->GotoPosition(7), S_OK);
+    ASSERT_TRUE(
+        MoveFileA(rig.Data().FilePath(kLog).c_str(), rig.Data().FilePath("kept.log").c_str()));
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    size_t calls = 0;
+    while (!rig.Data().Exists(kLog) && GetTickCount64() < deadline) {
+        EXPECT_EQ(rig.Diseqc()->GotoPosition(6), E_FAIL);  // no such position: its line alone
+        ++calls;
+        Sleep(20);
+    }
+    const support::TraceLog kept = support::ReadTraceLog(rig.Data().Read("kept.log"));
+    const support::TraceLog log = rig.Log();
+    EXPECT_EQ(kept.broken, Lines{});
+    EXPECT_EQ(log.broken, Lines{});
+    // The lines before, then each call's line in one of the two files.
+    const Lines before = {"GotoPosition(7)", "  E0 31 6B 07: go to stored position 7 -> S_OK"};
+    const Lines keptTexts = support::TraceTexts(kept);
+    ASSERT_GE(keptTexts.size(), before.size());
+    EXPECT_EQ(Lines(keptTexts.begin(), keptTexts.begin() + 2), before);
+    EXPECT_EQ(Lines(keptTexts.begin() + 2, keptTexts.end()),
+              Lines(keptTexts.size() - 2, "GotoPosition(6)"));
+    EXPECT_EQ(support::TraceTexts(log), Lines(log.lines.size(), "GotoPosition(6)"));
+    EXPECT_EQ(kept.lines.size() - before.size() + log.lines.size(), calls);
+    EXPECT_FALSE(log.lines.empty());
+}
+
 // Copies of trace_child.exe beside this program, with this process's
 // environment (so the same data folder), let loose at once once all are
 // ready; 0 once all have ended well, else the last failing exit code.
