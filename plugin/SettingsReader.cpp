@@ -362,7 +362,7 @@ ReadSettings ParseSettings(const std::string& bytes) {
         }
         result.lines.push_back(std::move(line));
     }
-    result.settings = reading;
+    result.settings = static_cast<const DiseqcSettings&>(reading);  // the settings alone
     MotorSettings& motor = result.settings.motor;
     motor.hasSite = reading.hasLatitude && reading.hasLongitude;
     if (!motor.hasSite) {
