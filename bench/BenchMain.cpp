@@ -40,11 +40,13 @@ public:
         CreateDirectoryA(root_.c_str(), nullptr);
     }
     ~BenchData() {
-        for (const char* folder : {"large", "small", "settings"}) {
+        for (const char* folder : {"large", "small", "settings", "trace"}) {
             const std::string dir = root_ + "\\" + folder;
-            DeleteFileA((dir + "\\SatTunerPlugin.ini").c_str());
-            DeleteFileA((dir + "\\MotorPosition.ini").c_str());
-            DeleteFileA((dir + "\\MotorPosition.ini.new").c_str());
+            for (const char* file :
+                 {"SatTunerPlugin.ini", "MotorPosition.ini", "MotorPosition.ini.new",
+                  "SatTunerPlugin.log", "SatTunerPlugin.log.1"}) {
+                DeleteFileA((dir + "\\" + file).c_str());
+            }
             RemoveDirectoryA(dir.c_str());
         }
         RemoveDirectoryA(root_.c_str());
@@ -72,11 +74,13 @@ public:
 
     // The user's DiSEqC settings, repeats and pauses all off, and a motor
     // with its site, speed and satellites.
-    void WriteSettings(const std::string& folder) const {
+    void WriteSettings(const std::string& folder, bool trace = false) const {
         WriteFileIn(folder, "SatTunerPlugin.ini",
-                    "[DiSEqC]\r\nSwitchRepeats=0\r\nGotoRepeats=0\r\nPauseMs=0\r\n"
-                    "[Motor]\r\nLatitude=52.52N\r\nLongitude=13.40E\r\nDegreesPerSecond=1.8\r\n"
-                    "[Satellites]\r\n1=19.2E\r\n2=13.0E\r\n3=28.2E\r\n4=0.8W\r\n");
+                    std::string("[DiSEqC]\r\nSwitchRepeats=0\r\nGotoRepeats=0\r\nPauseMs=0\r\n"
+                                "[Motor]\r\nLatitude=52.52N\r\nLongitude=13.40E\r\n"
+                                "DegreesPerSecond=1.8\r\n"
+                                "[Satellites]\r\n1=19.2E\r\n2=13.0E\r\n3=28.2E\r\n4=0.8W\r\n") +
+                        (trace ? "[Trace]\r\nFile=1\r\n" : ""));
     }
 
 private:
@@ -221,6 +225,36 @@ public:
                 "its locator and property reads and value request, bare", figures, 1.5};
     }
 
+    // A tune that changes the switch port, so that it sends the switch
+    // message: with the trace on (its call, the value request and the
+    // switch message go to the log, which rolls over now and then) next to
+    // the same tunes of an object without the trace.
+    Case TracedSwitchTune(const BenchData& data) {
+        data.WriteSettings("trace", true);
+        data.WriteSettings("settings");
+        BenchData::Use("trace");
+        auto traced = AttachedPlugin();
+        BenchData::Use("settings");
+        auto plain = AttachedPlugin();
+        sim::HostTuneRequest ports[2];
+        for (LONG port = 0; port < 2; ++port) {
+            ports[port].Set(11362000, 22000, BDA_POLARISATION_LINEAR_H, 9750000, 10600000, 3,
+                            port + 1, 0);
+        }
+        size_t tracedNext = 0;
+        size_t plainNext = 0;
+        auto figures =
+            bench::Interleaved([&] { traced->Tune(&ports[tracedNext ^= 1].request); },
+                               [&] { plain->Tune(&ports[plainNext ^= 1].request); }, 500, 15,
+                               [&] {
+                                   DropRecords();
+                                   for (sim::HostTuneRequest& host : ports)
+                                       host.component.ForgetHandedOut();
+                               });
+        return {"traced_switch_tune", "Tune sending a switch message, trace on",
+                "the same tunes, trace off", figures, 2.0};
+    }
+
     // Plug-in side: the large store; reference side: the small one.
     Case StoreLoad(const BenchData& data) {
         data.WritePositions("large", 1000);
@@ -315,15 +349,20 @@ int main(int argc, char** argv) {
     }
     BenchData data;
     Bench bench(library);
-    std::vector<Case> cases = {bench.RawMessage(),    bench.CommittedSwitch(),
-                               bench.Positioner(),    bench.UnchangedTune(data),
-                               bench.StoreLoad(data), bench.StoreLoadPerKey(data),
-                               bench.Store(data),     bench.Lookup(data)};
+    std::vector<Case> cases = {bench.RawMessage(),
+                               bench.CommittedSwitch(),
+                               bench.Positioner(),
+                               bench.UnchangedTune(data),
+                               bench.TracedSwitchTune(data),
+                               bench.StoreLoad(data),
+                               bench.StoreLoadPerKey(data),
+                               bench.Store(data),
+                               bench.Lookup(data)};
     bool within = true;
-    printf("%-18s %12s %12s %8s %7s  %s\n", "case", "plug-in us", "reference us", "ratio", "target",
+    printf("%-19s %12s %12s %8s %7s  %s\n", "case", "plug-in us", "reference us", "ratio", "target",
            "plug-in side / reference side");
     for (const Case& c : cases) {
-        printf("%-18s %12.3f %12.3f %8.2f %7.1f  %s / %s\n", c.name, c.figures.pluginMicros,
+        printf("%-19s %12.3f %12.3f %8.2f %7.1f  %s / %s\n", c.name, c.figures.pluginMicros,
                c.figures.referenceMicros, c.figures.Ratio(), c.target, c.pluginSide,
                c.referenceSide);
     }

@@ -6,6 +6,7 @@ namespace sattuner {
 
 CSatTunerPlugin::CSatTunerPlugin() : CDiseqcControlBase(CBdaPluginBase::objectLock) {
     diseqcSettings.Current();  // read once now; again only when the file changes
+    trace.Follow(diseqcSettings);
 }
 
 CSatTunerPlugin::~CSatTunerPlugin() {

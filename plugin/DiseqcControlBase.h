@@ -10,6 +10,7 @@
 #include "ObjectLock.h"
 #include "SatTunerPlugin.h"
 #include "SharedIniFile.h"
+#include "SupportTrace.h"
 
 namespace sattuner {
 
@@ -56,6 +57,7 @@ protected:
     // The object's one lock (the host-facing half holds it): host threads may
     // share one object, and any position operation may load the list anew.
     ObjectLock& objectLock;
+    SupportTrace trace;  // the host calls of both halves, when the user asks
 
 private:
     // Loads the file again when it changed since it was last read, going by

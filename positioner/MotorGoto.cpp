@@ -28,6 +28,7 @@ bool CSatTunerPlugin::SendsAngle(const MotorSettings& motor, LONG number) {
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::GotoPosition(LONG number) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const TracedCall traced(trace, "GotoPosition", {number});
         if (SendsAngle(diseqcSettings.Current().motor, number)) {
             return GotoSlot(static_cast<BYTE>(number));  // [Satellites] numbers fit a byte
         }

@@ -139,6 +139,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::GetPositionName(ULONG index, char*
 HRESULT STDMETHODCALLTYPE
 CDiseqcControlBase::GotoPositionByName(const char* positionName) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const TracedCall traced(trace, "GotoPositionByName", positionName);
         if (!positionName) return E_INVALIDARG;
         const WaitDeadline deadline;
         RETURN_IF_FAILED(LoadPositions());
@@ -173,6 +174,7 @@ HRESULT STDMETHODCALLTYPE CDiseqcControlBase::FindPosition(const char* positionN
 
 HRESULT STDMETHODCALLTYPE CDiseqcControlBase::StorePosition(const char* positionName) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const TracedCall traced(trace, "StorePosition", positionName);
         if (!positionName || !IsStorableName(positionName)) return E_INVALIDARG;
         // A position kept nowhere would be gone at the next start.
         if (iniPath[0] == '\0') return HRESULT_FROM_WIN32(ERROR_PATH_NOT_FOUND);

@@ -36,6 +36,7 @@ constexpr PositionerMessage kCommands[] = {
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::PositionerCommand(ULONG command, BYTE param1,
                                                              BYTE param2) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const TracedCall traced(trace, "PositionerCommand", {command, param1, param2});
         if (command >= sizeof kCommands / sizeof kCommands[0]) return E_FAIL;
         // The host's own command goes out once, as the host built it.
         const DriverOutcome outcome =

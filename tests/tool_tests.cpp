@@ -284,6 +284,21 @@ TEST(ToolCheck, TheSwitchLayoutAndWhatEachIndexSelects) {
     }
 }
 
+// With the trace on, check says how many lines the log could not take.
+TEST(ToolCheck, SaysHowManyTraceLinesWereDropped) {
+    const TestDataFolder data;
+    data.Write(kSettingsFile, "[Trace]\r\nFile=1\r\n");
+    WriteRegistration(data, kRegistered);
+    EXPECT_NE(LineStarting(Tool({"check"}).out, "  trace: on: the plug-in writes "), "");
+    const std::string p = "2027-01-04 10:00:00.000 pid 7 object 1 ";
+    data.Write("SatTunerPlugin.log.1", p + "(2 lines dropped) Tune\r\n");
+    data.Write("SatTunerPlugin.log", p + "(3 lines dropped) SetSwitch(3, 1)\r\n");
+    const support::ProgramRun run = Tool({"check"});
+    EXPECT_TRUE(Contains(LineStarting(run.out, "  trace: on: the plug-in writes "),
+                         "; 5 trace lines dropped"))
+        << run.out;
+}
+
 TEST(ToolCheck, NoSettingsFileIsTheDefaults) {
     const TestDataFolder data;
     WriteRegistration(data, kRegistered);

@@ -9,10 +9,8 @@ namespace sattuner::tool {
 
 inline constexpr char kTraceLogFile[] = "SatTunerPlugin.log";
 
-// How many trace lines the plug-in had to drop, as the log records it;
-// nothing when the log holds no such record (or there is no log).
-// HOOK: reads the log's dropped-lines record once the trace writes one;
-// until then the log has none, and check says nothing of dropped lines.
+// How many trace lines the plug-in had to drop, as the log and its older
+// copy record it; nothing when there is no log or it can't be read.
 std::optional<unsigned long> DroppedTraceLines(const std::string& logPath);
 
 }  // namespace sattuner::tool

@@ -18,6 +18,7 @@ constexpr BYTE kFramingRepeated = 0xE1;
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SendDiseqcMessage(const BYTE* bytes, ULONG length, ULONG,
                                                              ULONG) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const TracedCall traced(trace, "SendDiseqcMessage", bytes, length);
         const DriverOutcome outcome = SendMessageBytes(bytes, length);
         equipment.AfterHostMessage(outcome);
         if (outcome.driverHadBlock) dishTravel.Lost();  // it may have turned the dish
@@ -62,6 +63,7 @@ DriverOutcome CSatTunerPlugin::SendSequence(const DiseqcMessage* messages, size_
                 bytes = repeat;
             }
             if (pass > 0 || i > 0) Pause(pauseMs);
+            if (pass > 0) trace.NoteRepeat(pass, repeats, pauseMs);
             const DriverOutcome next = SendMessageBytes(bytes, length);
             outcome.driverHadBlock = outcome.driverHadBlock || next.driverHadBlock;
             if (FAILED(next.result) || pass + i == 0) outcome.result = next.result;

@@ -11,10 +11,12 @@ HANDLE CSatTunerPlugin::BeginDishWait(LONG motorPosition, DWORD& waitMs) {
 }
 
 void CSatTunerPlugin::WaitForDish(HANDLE wait, DWORD waitMs) {
-    WaitForSingleObject(wait, waitMs);
+    const ULONGLONG waitFrom = DishTravel::NowMs();
+    const DWORD waited = WaitForSingleObject(wait, waitMs);
     {
         const ObjectLock::Held held(objectLock);
         dishTravel.Finished(wait);
+        trace.DishWait(waitMs, DishTravel::NowMs() - waitFrom, waited == WAIT_OBJECT_0);
     }
     CloseHandle(wait);
 }

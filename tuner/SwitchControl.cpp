@@ -28,6 +28,7 @@ constexpr ULONG kNoPort = 4;
 
 HRESULT STDMETHODCALLTYPE CSatTunerPlugin::SetSwitch(ULONG switchType, ULONG value) noexcept {
     return GuardComLocked(objectLock, [&]() -> HRESULT {
+        const TracedCall traced(trace, "SetSwitch", {switchType, value});
         // Polarisation and band of the channel being watched.
         const SwitchSettings& watched = equipment.LastRequest();
         const DriverOutcome outcome =

@@ -62,6 +62,7 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) noexcept 
     HANDLE dishWait = nullptr;
     DWORD dishWaitMs = 0;
     const HRESULT tuned = GuardComLocked(objectLock, [&]() -> HRESULT {
+        const TracedCall traced(trace, "Tune");
         dishTravel.EndWait();  // a newer tune ends the wait of the one before
         if (IsBadReadPtr(request, 4)) return E_POINTER;
         if (const auto answer = LinkOrAnswer()) return *answer;
