@@ -241,6 +241,45 @@ void SupportTrace::Block(const TraceText& described, const DriverOutcome& outcom
     AddLine(line);
 }
 
+void SupportTrace::Channel(const SwitchSettings& channel, LONG lowFrequency,
+                           LONG highFrequency) noexcept {
+    if (!on_) return;
+    TraceText line;
+    line.Add("  channel ");
+    line.AddNumber(channel.frequency);
+    line.Add(" kHz, ");
+    switch (channel.polarisation) {
+        case BDA_POLARISATION_LINEAR_H:
+            line.Add("horizontal");
+            break;
+        case BDA_POLARISATION_LINEAR_V:
+            line.Add("vertical");
+            break;
+        case BDA_POLARISATION_CIRCULAR_L:
+            line.Add("left-hand circular");
+            break;
+        case BDA_POLARISATION_CIRCULAR_R:
+            line.Add("right-hand circular");
+            break;
+        default:
+            line.Add("no polarisation");
+            break;
+    }
+    line.Add(", ");
+    line.AddNumber(channel.symbolRate);
+    line.Add(" symbols/s, LNB ");
+    line.AddNumber(lowFrequency);
+    line.Add("/");
+    line.AddNumber(highFrequency);
+    line.Add(" kHz");
+    line.Add(channel.highBand ? " (high band)" : "");
+    line.Add(", switch type ");
+    line.AddNumber(channel.switchType);
+    line.Add(", LNB index ");
+    line.AddNumber(channel.lnbIndex);
+    AddLine(line);
+}
+
 void SupportTrace::DishWait(DWORD plannedMs, ULONGLONG waitedMs, bool endedEarly) noexcept {
     if (!on_) return;
     TraceText line;
@@ -248,8 +287,10 @@ void SupportTrace::DishWait(DWORD plannedMs, ULONGLONG waitedMs, bool endedEarly
     line.AddNumber(static_cast<long long>(waitedMs));
     line.Add(" ms of ");
     line.AddNumber(plannedMs);
-    line.Add(endedEarly ? " for the dish: a newer tune or a detach ended the wait"
-                        : " for the dish: it should be there");
+    line.Add(
+        endedEarly
+            ? " for the dish: a newer tune, a detach or a call that moved the dish ended the wait"
+            : " for the dish: it should be there");
     AddLine(line);
     Write();
 }

@@ -78,6 +78,8 @@ public:
     }
     // A block the driver was offered, described as it went out.
     void Block(const TraceText& described, const DriverOutcome& outcome) noexcept;
+    // What a tune request asks of the switch, as read from it.
+    void Channel(const SwitchSettings& channel, LONG lowFrequency, LONG highFrequency) noexcept;
     // Under the object's lock, after a tune waited waitedMs of plannedMs
     // for the dish; endedEarly when a newer tune or a detach ended it.
     void DishWait(DWORD plannedMs, ULONGLONG waitedMs, bool endedEarly) noexcept;

@@ -101,7 +101,8 @@ TEST_F(TraceFullDisk, DropsTheLinesAndLeavesNoPartOfOne) {
             ASSERT_TRUE(plugin);
             EXPECT_EQ(plugin->SetFilterGraph(&graph_, 0), E_NOTIMPL);
             sim::HostTuneRequest host;
-            // Each tune changes the port: its call, the value request and the switch.
+            // Each tune changes the port: its call, the value request, the channel
+            // and the switch.
             for (const LONG port : {1, 2}) {
                 host.Set(11778000, 27500000, BDA_POLARISATION_LINEAR_H, 9750000, 10600000,
                          contract::kSwitchCommitted, port, 0);
@@ -126,7 +127,7 @@ TEST_F(TraceFullDisk, DropsTheLinesAndLeavesNoPartOfOne) {
             const support::TraceLog log = support::ReadTraceLog(after.substr(before.size()));
             EXPECT_EQ(log.broken, Lines{});
             EXPECT_EQ(support::TraceTexts(log),
-                      (Lines{"(6 lines dropped) PositionerCommand(3, 0, 0)",
+                      (Lines{"(8 lines dropped) PositionerCommand(3, 0, 0)",
                              "  E0 31 60: halt -> S_OK"}));
             diseqc.Reset();
             EXPECT_EQ(plugin.Detach()->Release(), 0u);

@@ -44,6 +44,13 @@ constexpr HRESULT kFault = static_cast<HRESULT>(0x80040201);
 constexpr LONG kFrequency = 11778000;  // high band of a universal LNB
 constexpr LONG kSymbolRate = 27500000;
 
+// The line a tune of the rig's channel writes for what it asks of the switch.
+std::string ChannelLine(LONG port) {
+    return "  channel 11778000 kHz, horizontal, 27500000 symbols/s, LNB 9750000/10600000 kHz "
+           "(high band), switch type 3, LNB index " +
+           std::to_string(port);
+}
+
 // A plug-in over a data folder with positions 5 and 7 and the settings
 // given, attached to a graph with the card's tuner.
 class Rig : public support::PluginOnTuner {
@@ -125,7 +132,7 @@ TEST(Trace, ATuneWritesItsCallThenEachBlockWithItsMeaningAndTheDriversAnswer) {
     EXPECT_EQ(traced.TakeOffered(), plain.TakeOffered());
     EXPECT_EQ(
         traced.TakeLines(),
-        (Lines{"Tune", "  value request 1 -> S_OK",
+        (Lines{"Tune", "  value request 1 -> S_OK", ChannelLine(1),
                "  E0 10 38 F7: committed switch, port 1, horizontal, high band -> S_OK",
                "  E1 10 38 F7: committed switch, port 1, horizontal, high band, repeated "
                "transmission 1 of 1, after 5 ms -> S_OK",
@@ -136,11 +143,11 @@ TEST(Trace, ATuneWritesItsCallThenEachBlockWithItsMeaningAndTheDriversAnswer) {
 
     // A channel change to the same channel sends only the value request.
     EXPECT_EQ(traced.Tune(), S_OK);
-    EXPECT_EQ(traced.TakeLines(), (Lines{"Tune", "  value request 1 -> S_OK"}));
+    EXPECT_EQ(traced.TakeLines(), (Lines{"Tune", "  value request 1 -> S_OK", ChannelLine(1)}));
 
     // Every line names this process and the one object, in time order.
     const support::TraceLog log = traced.Log();
-    ASSERT_EQ(log.lines.size(), 8u);
+    ASSERT_EQ(log.lines.size(), 10u);
     for (const support::TraceLine& line : log.lines) {
         EXPECT_EQ(line.pid, GetCurrentProcessId());
         EXPECT_EQ(line.object, log.lines[0].object);
@@ -321,8 +328,9 @@ bool WaitOf(const std::string& text, bool endedEarly, unsigned& waited, unsigned
     if (!std::regex_match(text, parts, kWait)) return false;
     waited = static_cast<unsigned>(std::stoul(parts[1]));
     planned = static_cast<unsigned>(std::stoul(parts[2]));
-    return parts[3] ==
-           (endedEarly ? "a newer tune or a detach ended the wait" : "it should be there");
+    return parts[3] == (endedEarly
+                            ? "a newer tune, a detach or a call that moved the dish ended the wait"
+                            : "it should be there");
 }
 
 TEST(Trace, ATuneThatWaitsForTheDishSaysHowLongAndHowTheWaitEnded) {
@@ -330,14 +338,14 @@ TEST(Trace, ATuneThatWaitsForTheDishSaysHowLongAndHowTheWaitEnded) {
     rig.Port(1, 4);
     EXPECT_EQ(rig.Tune(), S_OK);
     const Lines lines = rig.TakeLines();
-    ASSERT_EQ(lines.size(), 5u);
-    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 4),
-              (Lines{"Tune", "  value request 1 -> S_OK",
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(Lines(lines.begin(), lines.begin() + 5),
+              (Lines{"Tune", "  value request 1 -> S_OK", ChannelLine(1),
                      "  E0 10 38 F7: committed switch, port 1, horizontal, high band -> S_OK",
                      "  E0 31 6E D0 35: go to angle 3.3 W -> S_OK"}));
     unsigned waited = 0;
     unsigned planned = 0;
-    EXPECT_TRUE(WaitOf(lines[4], false, waited, planned)) << lines[4];
+    EXPECT_TRUE(WaitOf(lines[5], false, waited, planned)) << lines[5];
     EXPECT_GT(planned, 500u);  // the turn from 0.0E and the settling, within the bound
     EXPECT_LE(planned, 1000u);
     EXPECT_GE(waited + 2, planned);
@@ -347,15 +355,15 @@ TEST(Trace, ATuneThatWaitsForTheDishSaysHowLongAndHowTheWaitEnded) {
     rig.Port(1, 1);
     std::thread tuning([&rig] { EXPECT_EQ(rig.Tune(), S_OK); });
     const ULONGLONG deadline = GetTickCount64() + 10000;
-    while (rig.Log().lines.size() < 8 && GetTickCount64() < deadline) Sleep(5);
+    while (rig.Log().lines.size() < 10 && GetTickCount64() < deadline) Sleep(5);
     EXPECT_EQ(rig.Plugin()->ReleaseFilterGraph(), E_NOTIMPL);
     tuning.join();
     const Lines more = rig.TakeLines();
-    ASSERT_EQ(more.size(), 4u);
-    EXPECT_EQ(Lines(more.begin(), more.begin() + 3),
-              (Lines{"Tune", "  value request 1 -> S_OK",
+    ASSERT_EQ(more.size(), 5u);
+    EXPECT_EQ(Lines(more.begin(), more.begin() + 4),
+              (Lines{"Tune", "  value request 1 -> S_OK", ChannelLine(1),
                      "  E0 31 6E E0 00: go to angle 0.0 E -> S_OK"}));
-    EXPECT_TRUE(WaitOf(more[3], true, waited, planned)) << more[3];
+    EXPECT_TRUE(WaitOf(more[4], true, waited, planned)) << more[4];
     EXPECT_LT(waited, planned);
 }
 
@@ -390,7 +398,7 @@ TEST(Trace, AtItsBoundTheLogBecomesTheOlderCopyAndANewOneStarts) {
         EXPECT_EQ(lines.broken, Lines{});
         EXPECT_EQ(
             support::TraceTexts(lines),
-            (Lines{"Tune", "  value request 1 -> S_OK",
+            (Lines{"Tune", "  value request 1 -> S_OK", ChannelLine(1),
                    "  E0 10 38 F7: committed switch, port 1, horizontal, high band -> S_OK"}));
     }
 }
@@ -417,7 +425,8 @@ TEST(Trace, ALogThatCantBeWrittenDropsItsLinesAndTheCallsGoOn) {
             ASSERT_TRUE(DeleteFileA(path.c_str()));
             ASSERT_TRUE(CreateDirectoryA(path.c_str(), nullptr));
         }
-        // Each tune changes the port: its call, the value request and the switch.
+        // Each tune changes the port: its call, the value request, the
+        // channel and the switch.
         for (const LONG port : {2, 3, 0}) {
             for (Rig* rig : {&traced, &plain}) {
                 rig->Port(port);
@@ -438,7 +447,7 @@ TEST(Trace, ALogThatCantBeWrittenDropsItsLinesAndTheCallsGoOn) {
         const support::TraceLog log = support::ReadTraceLog(traced.Data().Read(kLog));
         EXPECT_EQ(log.broken, Lines{});
         EXPECT_EQ(support::TraceTexts(log, support::ReadTraceLog(before).lines.size()),
-                  (Lines{"(9 lines dropped) GotoPosition(7)",
+                  (Lines{"(12 lines dropped) GotoPosition(7)",
                          "  E0 31 6B 07: go to stored position 7 -> S_OK"}));
     }
 }

@@ -124,6 +124,7 @@ HRESULT STDMETHODCALLTYPE CSatTunerPlugin::Tune(ITuneRequest* request) noexcept 
         settings.polarisation = static_cast<LONG>(polarisation);
         settings.highBand = NeedsHighBand(frequency, lowFrequency, highFrequency);
         equipment.OnTuneRequest(settings);
+        trace.Channel(settings, lowFrequency, highFrequency);
         // The switch bytes follow this request, not the last one.
         const bool sentSwitchMessage = SelectForTune(settings);
 
