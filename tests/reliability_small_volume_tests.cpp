@@ -13,6 +13,7 @@
 #include "HostContract.h"
 #include "PluginHost.h"
 #include "SimTuner.h"
+#include "SmallVolume.h"
 #include "SuiteEnvironment.h"
 #include "TestDataFolder.h"
 
@@ -23,9 +24,6 @@ using support::TestDataFolder;
 
 constexpr auto& kPositionFile = contract::kPositionFile;
 constexpr auto& kRegistrationFile = contract::kRegistrationFile;
-constexpr char kVolume[] = "SatTunerSmallVolume";
-constexpr char kFiller[] = "filler.bin";
-constexpr DWORD kPage = 4096;
 const HRESULT kDiskFull = HRESULT_FROM_WIN32(ERROR_DISK_FULL);
 
 std::string SixKilobytes(const std::string& head) {
@@ -34,58 +32,13 @@ std::string SixKilobytes(const std::string& head) {
     return text + "[Last]\r\nEnd=1\r\n";
 }
 
-class SmallVolume : public testing::Test {
+class SmallVolume : public support::OnSmallVolume {
 protected:
-    void SetUp() override {
-        const std::string volume = support::CommonAppData() + "\\" + kVolume + "\\";
-        ULARGE_INTEGER available = {};
-        ULARGE_INTEGER total = {};
-        if (!GetDiskFreeSpaceExA(volume.c_str(), &available, &total, nullptr) ||
-            total.QuadPart > 1024 * 1024) {
-            GTEST_SKIP() << "no small volume at " << volume
-                         << ": this machine could not mount a tmpfs (mount -t tmpfs)";
-        }
-        data_ =
-            std::make_unique<TestDataFolder>(std::string(kVolume) + "\\" + support::SuiteName());
-        ASSERT_EQ(graph_.AddFilter(&tuner_, contract::kTunerFilterName), S_OK);
-    }
-
-    void TearDown() override { data_.reset(); }
-
-    // Fills the volume up to pages free, with a file of the test's own.
-    void LeavePagesFree(DWORD pages) {
-        const std::string path = data_->FilePath(kFiller);
-        HANDLE file =
-            CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        const std::string page(kPage, 'f');
-        DWORD written = kPage;
-        while (written == kPage) {
-            if (!WriteFile(file, page.data(), kPage, &written, nullptr)) break;
-        }
-        LARGE_INTEGER size = {};
-        ASSERT_TRUE(GetFileSizeEx(file, &size));
-        LARGE_INTEGER cut;
-        cut.QuadPart = size.QuadPart / kPage * kPage - static_cast<LONGLONG>(pages) * kPage;
-        const bool cutDone =
-            cut.QuadPart == size.QuadPart ||
-            (cut.QuadPart >= 0 && SetFilePointerEx(file, cut, nullptr, FILE_BEGIN) &&
-             SetEndOfFile(file));
-        CloseHandle(file);
-        ASSERT_TRUE(cutDone);
-    }
-
-    void FreeTheVolume() { ASSERT_TRUE(DeleteFileA(data_->FilePath(kFiller).c_str())); }
-
     ComPtr<IBDAPlugin> Plugin() {
         ComPtr<IBDAPlugin> plugin = support::CreatePlugin();
         EXPECT_EQ(plugin->SetFilterGraph(&graph_, 0), E_NOTIMPL);
         return plugin;
     }
-
-    std::unique_ptr<TestDataFolder> data_;
-    sim::SimTunerFilter tuner_;
-    sim::FakeGraph graph_;
 };
 
 TEST_F(SmallVolume, AStoreOnAFullVolumeLeavesTheOldFile) {

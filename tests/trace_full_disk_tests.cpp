@@ -17,6 +17,7 @@
 #include "HostTuneRequest.h"
 #include "PluginHost.h"
 #include "SimTuner.h"
+#include "SmallVolume.h"
 #include "SuiteEnvironment.h"
 #include "TestDataFolder.h"
 #include "TraceLog.h"
@@ -26,10 +27,7 @@ namespace {
 using support::ComPtr;
 using Lines = std::vector<std::string>;
 
-constexpr char kVolume[] = "SatTunerSmallVolume";
-constexpr char kFiller[] = "filler.bin";
 constexpr char kLog[] = "SatTunerPlugin.log";
-constexpr DWORD kPage = 4096;
 
 std::string Message(std::vector<BYTE> bytes) {
     return sim::DescribeBlockBytes(sim::DiseqcImage(bytes));
@@ -43,43 +41,10 @@ std::string Filler(size_t size) {
     return text + prefix + std::string(size - text.size() - prefix.size() - 2, 'y') + "\r\n";
 }
 
-class TraceFullDisk : public testing::Test {
+class TraceFullDisk : public support::OnSmallVolume {
 protected:
-    void SetUp() override {
-        const std::string volume = support::CommonAppData() + "\\" + kVolume + "\\";
-        ULARGE_INTEGER available = {};
-        ULARGE_INTEGER total = {};
-        if (!GetDiskFreeSpaceExA(volume.c_str(), &available, &total, nullptr) ||
-            total.QuadPart > 1024 * 1024) {
-            GTEST_SKIP() << "no small volume at " << volume
-                         << ": this machine could not mount a tmpfs (mount -t tmpfs)";
-        }
-        data_ =
-            std::make_unique<TestDataFolder>(std::string(kVolume) + "\\" + support::SuiteName());
-        ASSERT_EQ(graph_.AddFilter(&tuner_, contract::kTunerFilterName), S_OK);
-    }
-
-    void TearDown() override { data_.reset(); }
-
-    // Fills every page of the volume that is left, with a file of the test's own.
-    void FillTheVolume() {
-        HANDLE file = CreateFileA(data_->FilePath(kFiller).c_str(), GENERIC_WRITE, 0, nullptr,
-                                  CREATE_ALWAYS, 0, nullptr);
-        ASSERT_NE(file, INVALID_HANDLE_VALUE);
-        const std::string page(kPage, 'f');
-        DWORD written = kPage;
-        while (written == kPage) {
-            if (!WriteFile(file, page.data(), kPage, &written, nullptr)) break;
-        }
-        CloseHandle(file);
-    }
-
-    void FreeTheVolume() { ASSERT_TRUE(DeleteFileA(data_->FilePath(kFiller).c_str())); }
-
-    using TestDataFolder = support::TestDataFolder;
-    std::unique_ptr<TestDataFolder> data_;
-    sim::SimTunerFilter tuner_;
-    sim::FakeGraph graph_;
+    // Fills every page of the volume that is left.
+    void FillTheVolume() { LeavePagesFree(0); }
 };
 
 TEST_F(TraceFullDisk, DropsTheLinesAndLeavesNoPartOfOne) {
