@@ -11,10 +11,17 @@
 //       THREADS threads, each with an object of its own, wait for the named
 //       event, then store NAMES names "PREFIX T-K"; exits 0 when every store
 //       succeeded.
-// Each mode first says "ready" once its objects are made.
+//   plugin_child trace CALLS READY START
+//       two objects; once both are made it releases the named semaphore
+//       READY once and waits for the named event START; then each object,
+//       from a thread of its own, sends CALLS raw messages "E0 31 6E Dh ll"
+//       (h ll: the call's number) and is released. Exits 0 when every call
+//       succeeded.
+// Each mode but trace first says "ready" once its objects are made.
 #include <windows.h>
 #include <wrl/client.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -66,6 +73,14 @@ public:
 
     bool Ready() const { return diseqc_ != nullptr; }
     IBDAPlugin* Plugin() { return plugin_.Get(); }
+
+    bool Send(int call) {
+        const BYTE message[] = {0xE0, 0x31, 0x6E, static_cast<BYTE>(0xD0 | ((call >> 8) & 0xF)),
+                                static_cast<BYTE>(call & 0xFF)};
+        const HRESULT hr = diseqc_->SendDiseqcMessage(message, sizeof message, 0, 0);
+        tuner_.Driver().ClearCalls();
+        return hr == S_OK;
+    }
 
     HRESULT Store(const std::string& name) {
         const HRESULT hr = diseqc_->StorePosition(name.c_str());
@@ -144,6 +159,36 @@ int Contend(const sim::PluginLibrary& library, const std::string& prefix, int th
     return status;
 }
 
+int Trace(const sim::PluginLibrary& library, int calls, const char* readyName,
+          const char* startName) {
+    constexpr int kObjects = 2;
+    HANDLE ready = OpenSemaphoreA(SEMAPHORE_MODIFY_STATE, FALSE, readyName);
+    HANDLE start = OpenEventA(SYNCHRONIZE, FALSE, startName);
+    if (!ready || !start) return 2;
+    sim::CallJournal::Instance().KeepNames(false);
+    std::vector<std::unique_ptr<Host>> hosts;
+    for (int i = 0; i < kObjects; ++i) {
+        hosts.push_back(std::make_unique<Host>(library));
+        if (!hosts.back()->Ready()) return 2;
+    }
+    std::atomic<bool> failed{false};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kObjects; ++i) {
+        workers.emplace_back([&, i] {
+            WaitForSingleObject(start, INFINITE);
+            for (int call = 0; call < calls; ++call) {
+                if (!hosts[static_cast<size_t>(i)]->Send(call)) failed = true;
+            }
+            hosts[static_cast<size_t>(i)].reset();
+        });
+    }
+    ReleaseSemaphore(ready, 1, nullptr);
+    for (std::thread& worker : workers) worker.join();
+    CloseHandle(start);
+    CloseHandle(ready);
+    return failed ? 1 : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -158,8 +203,9 @@ int main(int argc, char** argv) {
     if (mode == "contend" && argc == 6) {
         return Contend(library, argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5]);
     }
+    if (mode == "trace" && argc == 5) return Trace(library, std::atoi(argv[2]), argv[3], argv[4]);
     fprintf(stderr,
             "usage: plugin_child store FIRST | register DLL... | contend PREFIX THREADS "
-            "NAMES EVENT\n");
+            "NAMES EVENT | trace CALLS READY START\n");
     return 2;
 }

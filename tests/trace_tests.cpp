@@ -511,7 +511,7 @@ TEST(Trace, ALogMovedAwayWhileTracingStartsAnew) {
     EXPECT_FALSE(log.lines.empty());
 }
 
-// Copies of trace_child.exe beside this program, with this process's
+// Copies of plugin_child.exe (its trace mode) beside this program, with this process's
 // environment (so the same data folder), let loose at once once all are
 // ready; 0 once all have ended well, else the last failing exit code.
 DWORD RunChildren(int count, int calls) {
@@ -522,7 +522,7 @@ DWORD RunChildren(int count, int calls) {
     HANDLE start = CreateEventA(nullptr, TRUE, FALSE, startName.c_str());
     std::vector<HANDLE> processes;
     for (int child = 0; child < count; ++child) {
-        std::string command = "\"" + sim::ProgramFolder() + "trace_child.exe\" " +
+        std::string command = "\"" + sim::ProgramFolder() + "plugin_child.exe\" trace " +
                               std::to_string(calls) + " " + readyName + " " + startName;
         STARTUPINFOA startup = {};
         startup.cb = sizeof startup;
