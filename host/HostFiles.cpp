@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "CompanionCheck.h"
 #include "HostSession.h"
 #include "TextFormat.h"
 
@@ -148,6 +149,10 @@ void HostSession::WriteSettings(const Step& step) {
                                   "requests",
                                   pauseMs_)
                          : std::string("a plug-in object made from now on reads it"));
+    // The same file in the words a user reads of it.
+    for (const std::string& said : CompanionCheck(options_.toolPath, options_.dataFolder)) {
+        transcript_.Note(said);
+    }
 }
 
 void HostSession::PrintFile(const std::string& title, const std::string& relative) {

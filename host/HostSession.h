@@ -26,6 +26,7 @@ namespace hostsim {
 struct SessionOptions {
     std::string pluginPath;  // full path of the plug-in DLL
     std::string dataFolder;  // where the plug-in keeps its files
+    std::string toolPath;    // SatTunerTool.exe, whose check follows each settings file
     std::string svgPath;     // "" for no picture
     bool fixedDish = false;  // nothing turns the dish: the card's input is the switch's alone
 };

@@ -18,10 +18,12 @@ constexpr char kDataFolderVariable[] = "SATTUNER_SIM_APPDATAPATH";
 constexpr char kOwnDataFolder[] = "SatTunerHostSim";
 
 constexpr char kUsage[] =
-    "usage: hostsim [--plugin DLL] [--svg FILE] [--keep] SCENARIO\n"
+    "usage: hostsim [--plugin DLL] [--tool EXE] [--svg FILE] [--keep] SCENARIO\n"
     "  Plays a channel-zap scenario against the plug-in as a host would and shows\n"
     "  every call, every block the driver received and what the dish did.\n"
     "  --plugin DLL  the plug-in to load (default: SatTunerPlugin.dll beside hostsim.exe)\n"
+    "  --tool EXE    the companion whose check follows each settings file (default:\n"
+    "                SatTunerTool.exe beside hostsim.exe)\n"
     "  --svg FILE    also draw the run: the dish angle or the switch inputs, each zap,\n"
     "                every mismatch and the bus messages over time\n"
     "  --keep        start from the data folder's files as the last run left them\n";
@@ -29,6 +31,7 @@ constexpr char kUsage[] =
 struct Options {
     std::string scenario;
     std::string plugin;
+    std::string tool;
     std::string svg;
     bool keep = false;
 };
@@ -37,12 +40,15 @@ bool ParseOptions(const std::vector<std::string>& arguments, Options& options,
                   std::string& problem) {
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& argument = arguments[i];
-        if (argument == "--plugin" || argument == "--svg") {
+        if (argument == "--plugin" || argument == "--tool" || argument == "--svg") {
             if (i + 1 >= arguments.size()) {
                 problem = argument + " needs a file name";
                 return false;
             }
-            (argument == "--plugin" ? options.plugin : options.svg) = arguments[++i];
+            std::string& value = argument == "--plugin" ? options.plugin
+                                 : argument == "--tool" ? options.tool
+                                                        : options.svg;
+            value = arguments[++i];
         } else if (argument == "--keep") {
             options.keep = true;
         } else if (argument == "--help" || argument == "-h") {
@@ -145,6 +151,8 @@ int RunHostSim(const std::vector<std::string>& arguments, std::ostream& out, std
     SessionOptions session;
     session.pluginPath = FullPath(
         options.plugin.empty() ? sim::ProgramFolder() + "SatTunerPlugin.dll" : options.plugin);
+    session.toolPath =
+        FullPath(options.tool.empty() ? sim::ProgramFolder() + "SatTunerTool.exe" : options.tool);
     session.dataFolder = data.Path();
     session.svgPath = options.svg;
     session.fixedDish = !TurnsTheDish(scenario);

@@ -432,7 +432,9 @@ private:
     }
 
     // The file's text is written as given, odd values included: the plug-in
-    // takes the default for those. Only the key names are checked.
+    // takes the default for those. Only the key names are checked; a key
+    // the plug-in does not know is written only as a mistake on purpose,
+    // marked with '~'.
     void Settings(Step& step) const {
         step.op = Op::Settings;
         if (Need(1, "KEY=VALUE settings or 'none'") == "none") {
@@ -441,10 +443,11 @@ private:
             return;
         }
         for (size_t i = 1; i < words_.size(); ++i) {
-            const std::string& word = words_[i];
+            const bool unknownOnPurpose = words_[i].compare(0, 1, "~") == 0;
+            const std::string word = words_[i].substr(unknownOnPurpose ? 1 : 0);
             const size_t equals = word.find('=');
             if (equals == std::string::npos || equals == 0) {
-                throw ParseFailure{"expected KEY=VALUE or 'none', not " + Quote(word)};
+                throw ParseFailure{"expected KEY=VALUE or 'none', not " + Quote(words_[i])};
             }
             const std::string key = word.substr(0, equals);
             bool known = key.find_first_not_of("0123456789") == std::string::npos;  // [Satellites]
@@ -453,7 +456,10 @@ private:
                   "Latitude", "Longitude", "DegreesPerSecond", "MostWaitSeconds", "Usals"}) {
                 known = known || _stricmp(key.c_str(), name) == 0;
             }
-            if (!known) {
+            if (unknownOnPurpose && known) {
+                throw ParseFailure{"'~' is for a key the plug-in does not know, not " + Quote(key)};
+            }
+            if (!known && !unknownOnPurpose) {
                 // The cascade's and the motor's keys are for the few scenarios with
                 // such equipment.
                 throw ParseFailure{"unknown setting " + Quote(key) +

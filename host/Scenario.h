@@ -39,7 +39,14 @@
 //                                   MostWaitSeconds and Usals go to section [Motor],
 //                                   N=LONGITUDE (e.g. 1=19.2E) to [Satellites]; the
 //                                   simulated clock counts the plug-in's wait for
-//                                   the dish after a tune as it measures it
+//                                   the dish after a tune as it measures it.
+//                                   ~KEY=VALUE writes a line with a key the plug-in
+//                                   does not know, a mistake on purpose (e.g.
+//                                   ~DegreesPerSecnd=10 writes DegreesPerSecnd=10),
+//                                   into [Motor]; the simulated host ignores it as
+//                                   the plug-in does. Once the file is written the
+//                                   transcript shows what SatTunerTool's check
+//                                   (beside the simulator) says of each of its lines
 //   host lock-wait MS               after each tune the host waits that long for a
 //                                   picture; the zap summary then gives each zap's
 //                                   time to picture and the zaps with no signal
@@ -136,7 +143,8 @@ struct Step {
     bool afterBus = false;     // driver fail: the driver does the work before it fails
     bool missesFirst = false;  // switch: the cheap switch
     int lnbInput = -1;         // lnb: the uncommitted input it hangs behind (-1: no cascade)
-    // settings: the keys and values in the order written (nullName: none)
+    // settings: the keys and values in the order written, a '~' key without
+    // its mark (nullName: none)
     std::vector<std::pair<std::string, std::string>> settings;
 
     GraphKind graph = GraphKind::WithTuner;

@@ -319,6 +319,9 @@ TEST(ScenarioParser, ReadsDriverSwitchAndSettingsLinesTheRestartAndPasses) {
         // Written as given: odd values show what the plug-in makes of them.
         {"settings gotorepeats=9 PauseMs= SwitchRepeats=\"1 x\"", Op::Settings, "", S_OK, false,
          false, false, "gotorepeats=9;PauseMs=;SwitchRepeats=1 x;"},
+        // A key the plug-in does not know, written on purpose: without its mark.
+        {"settings ~DegreesPerSecnd=10 DegreesPerSecond=2", Op::Settings, "", S_OK, false, false,
+         false, "DegreesPerSecnd=10;DegreesPerSecond=2;"},
         {"pass \"no settings file\"", Op::Pass, "no settings file", S_OK, false, false, false, ""},
     };
     for (const auto& c : cases) {
@@ -385,6 +388,10 @@ TEST(ScenarioParser, StopsAtAMistakeWithTheLineAndWhatIsWrong) {
          "s.txt:1: unknown setting 'Repeats' (SwitchRepeats, GotoRepeats or PauseMs)"},
         {"settings PauseMs\n", "s.txt:1: expected KEY=VALUE or 'none', not 'PauseMs'"},
         {"settings =5\n", "s.txt:1: expected KEY=VALUE or 'none', not '=5'"},
+        {"settings ~=5\n", "s.txt:1: expected KEY=VALUE or 'none', not '~=5'"},
+        {"settings ~pausems=5\n",
+         "s.txt:1: '~' is for a key the plug-in does not know, not 'pausems'"},
+        {"settings ~1=19.2E\n", "s.txt:1: '~' is for a key the plug-in does not know, not '1'"},
         {"settings none PauseMs=5\n", "s.txt:1: unexpected 'PauseMs=5' after 'settings none'"},
         {"pass\n", "s.txt:1: missing value: 'pass' needs a name"},
         {"pass one two\n", "s.txt:1: unexpected 'two' after 'pass one'"},
@@ -1090,6 +1097,129 @@ TEST(HostSim, SettingsRepeatThePluginsOwnMessagesAndTheClockChargesEachPause) {
         << t;
     EXPECT_FALSE(data.Exists("SatTunerPlugin.ini"));
     EXPECT_NE(t.find("SatTunerPlugin.ini\n(no such file)"), std::string::npos);
+}
+
+// Without the companion where the session looks for it, one line says so
+// and the run goes on.
+TEST(HostSim, WithoutTheCompanionOneLineSaysSoAndTheRunGoesOn) {
+    support::TestDataFolder data;
+    data.Write("s.txt", "settings SwitchRepeats=1\nrestart\nlist\n");
+    const std::string tool = data.FilePath("NoSuchTool.exe");
+    const HostRun run = Play({"--tool", tool, data.FilePath("s.txt")});
+    const std::string& t = run.out;
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
+    EXPECT_NE(t.find(kBalanced), std::string::npos);
+    EXPECT_NE(StepOf(t, "settings SwitchRepeats=1")
+                  .find("  a plug-in object made from now on reads it\n"
+                        "  no SatTunerTool check: there is no " +
+                        tool + "\n"),
+              std::string::npos)
+        << t;
+    EXPECT_EQ(Count(t, "SatTunerTool"), 1) << t;
+    EXPECT_NE(StepOf(t, "list").find("GetPositionCount -> S_OK  count 0"), std::string::npos);
+}
+
+// Where the companion's verdict is on another file (here a position file
+// that a store refuses), the transcript shows the whole of its answer.
+TEST(HostSim, TheCompanionsWholeAnswerWhereItsVerdictIsOnAnotherFile) {
+    support::TestDataFolder data;
+    data.Write("MotorPosition.ini", "[Position]\r\n0=three\r\n1=Astra,1\r\n");
+    data.Write("s.txt", "settings SwitchRepeats=1\n");
+    const HostRun run = Play({"--keep", data.FilePath("s.txt")});
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << run.out;
+    const std::string step = StepOf(run.out, "settings SwitchRepeats=1");
+    EXPECT_NE(step.find("  SatTunerTool check says (exit code 2: a file that a store refuses):\n"
+                        "      data folder: "),
+              std::string::npos)
+        << step;
+    for (const char* lead :
+         {"      SatTunerPlugin.ini:", "         2 used    SwitchRepeats=1: 1 repeat",
+          "      MotorPosition.ini", "      Plugins\\plugins.ini"}) {
+        EXPECT_NE(LineOf(step, lead), "") << lead << "\n" << step;
+    }
+    EXPECT_NE(LineOf(step, "        a store refuses the file")
+                  .find("key 0, the count, is no whole "
+                        "number"),
+              std::string::npos)
+        << step;
+}
+
+// Scenario 05 played once with its picture, for the tests that look at it:
+// its second pass waits for the dish in earnest.
+struct PlayedRun {
+    HostRun run;
+    std::string svg;
+};
+
+const PlayedRun& MotorWaits() {
+    static const PlayedRun played = [] {
+        support::TestDataFolder data;
+        PlayedRun result;
+        result.run = Play({"--svg", data.FilePath("run.svg"), Shipped("05-usals-motor-waits.txt")});
+        result.svg = data.Read("run.svg");
+        return result;
+    }();
+    return played;
+}
+
+// Each settings step is followed by the companion's check of the file: every
+// line as written with its verdict, what follows, and not the position file.
+// Scenario 05's first pass misspells the dish's speed: the check ignores the
+// line and says what was meant, and no tune waits; the second pass's file is
+// used throughout.
+TEST(ShippedScenario, MotorWaitsShowsTheCompanionsVerdictOnEachSettingsLine) {
+    const HostRun& run = MotorWaits().run;
+    const std::string& t = run.out;
+    ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err << t;
+    const struct {
+        const char* step;
+        const char* heading;
+        const char* speed;  // the check's line of the dish's speed
+        const char* wait;   // what follows for the wait
+        int ignored;
+    } passes[] = {
+        {"settings Latitude=52.52N Longitude=13.40E ~DegreesPerSecnd=10 1=19.2E 2=13.0E 3=28.2E "
+         "4=0.8W",
+         "SatTunerTool check says (exit code 1: a line is ignored):",
+         "         5 ignored DegreesPerSecnd=10: \"DegreesPerSecnd\" is not a key of [Motor]; did "
+         "you mean DegreesPerSecond?",
+         "        wait: none: without DegreesPerSecond a tune does not wait for the dish", 1},
+        {"settings Latitude=52.52N Longitude=13.40E DegreesPerSecond=10 1=19.2E 2=13.0E 3=28.2E "
+         "4=0.8W",
+         "SatTunerTool check says (exit code 0: every line is used):",
+         "         5 used    DegreesPerSecond=10: the dish turns 10 degrees a second",
+         "        longest wait: 3.7 s, for position 3", 0},
+    };
+    for (const auto& pass : passes) {
+        SCOPED_TRACE(pass.step);
+        const std::string step = StepOf(t, pass.step);
+        const size_t heading =
+            step.find("\n  a plug-in object made from now on reads it\n  " +
+                      std::string(pass.heading) + "\n      SatTunerPlugin.ini:\n");
+        ASSERT_NE(heading, std::string::npos) << step;
+        const std::string check = step.substr(heading);
+        EXPECT_NE(check.find("\n" + std::string(pass.speed) + "\n"), std::string::npos) << check;
+        EXPECT_NE(check.find("\n" + std::string(pass.wait)), std::string::npos) << check;
+        EXPECT_EQ(Count(check, " ignored "), pass.ignored) << check;
+        EXPECT_EQ(check.find("data folder"), std::string::npos) << check;
+        EXPECT_EQ(check.find("MotorPosition.ini"), std::string::npos) << check;
+        // Every line of the file as written, numbered, and no more: after
+        // the line's number and the verdict's column, each as written.
+        const size_t kTextAt = std::string("      ").size() + 5 + std::string("ignored ").size();
+        const size_t file = step.find("SatTunerPlugin.ini:\n");
+        std::istringstream written(step.substr(file, heading - file));
+        std::string line;
+        std::getline(written, line);
+        int number = 0;
+        while (std::getline(written, line)) {
+            const std::string text = line.substr(std::string("      ").size());
+            const std::string numbered = LineOf(check, sim::Format("      %4d ", ++number));
+            ASSERT_GT(numbered.size(), kTextAt) << line << "\n" << check;
+            EXPECT_EQ(numbered.substr(kTextAt, text.size()), text) << check;
+        }
+        EXPECT_EQ(number, 10);
+        EXPECT_EQ(LineOf(check, sim::Format("      %4d ", number + 1)), "") << check;
+    }
 }
 
 TEST(ShippedScenario, MotorisedDishStoresFourSatellitesAndZapsAcrossThem) {
@@ -1998,12 +2128,10 @@ TEST(PictureOfTheRun, TheLayoutThinsLabelsOutRatherThanLetThemMeet) {
 // ended, and the pass's label counts them; in the second each zap's line
 // runs from the zap to its picture.
 TEST(PictureOfTheRun, LockWaitsShowEachZapsTimeToPictureAndTheZapsWithoutSignal) {
-    support::TestDataFolder data;
-    const HostRun run =
-        Play({"--svg", data.FilePath("run.svg"), Shipped("05-usals-motor-waits.txt")});
+    const HostRun& run = MotorWaits().run;
     ASSERT_EQ(run.exitCode, hostsim::kExitOk) << run.err;
     EXPECT_NE(run.out.find("Zaps with no signal: 6 through the plug-in"), std::string::npos);
-    const Picture picture(data.Read("run.svg"));
+    const Picture picture(MotorWaits().svg);
     const auto waits = picture.Of("lock-wait");
     const auto squares = picture.Of("no-signal");
     ASSERT_EQ(waits.size(), 12u);
@@ -2040,7 +2168,7 @@ TEST(PictureOfTheRun, LockWaitsShowEachZapsTimeToPictureAndTheZapsWithoutSignal)
         fills.push_back(label->Get("fill"));
     }
     EXPECT_EQ(labels, (std::vector<std::string>{
-                          "pass site and satellites only",
+                          "pass DegreesPerSecond misspelled",
                           "0 mismatches, 6 without signal, 6 messages",
                           "pass with DegreesPerSecond",
                           "0 mismatches, 0 without signal, 6 messages",

@@ -1,7 +1,6 @@
 // Another program beside the test program, run as a user or a second host
-// runs it: its arguments quoted as the C runtime takes them apart, its
-// standard output and standard error kept apart, its exit code. It inherits
-// this process's environment, so its data folder too.
+// runs it (sim/ProgramRun.h): to its end, or line by line while it runs. It
+// inherits this process's environment, so its data folder too.
 #pragma once
 
 #include <windows.h>
@@ -9,17 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "ProgramRun.h"
+
 namespace support {
 
-// The command line that gives program exactly these arguments.
-std::string CommandLineOf(const std::string& program, const std::vector<std::string>& arguments);
-
-struct ProgramRun {
-    bool started = false;
-    DWORD exitCode = STILL_ACTIVE;
-    std::string out;  // standard output, line ends as written
-    std::string err;  // standard error
-};
+using sim::ProgramRun;
 
 // Runs program (a file name beside the test program) to its end.
 ProgramRun RunProgram(const std::string& program, const std::vector<std::string>& arguments);
