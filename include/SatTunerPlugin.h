@@ -93,7 +93,10 @@ DEFINE_GUID(KSPROPSETID_HostQuery, 0x3C78B8E2, 0x6C4D, 0x11D1, 0xAD, 0xE2, 0x00,
 #define SATTUNER_SWITCH_NONE 0UL      /* selector bytes 0 and 2 */
 #define SATTUNER_SWITCH_SELECTOR1 1UL /* value as the first selector byte */
 #define SATTUNER_SWITCH_SELECTOR2 2UL /* value as the second selector byte */
-#define SATTUNER_SWITCH_COMMITTED 3UL /* DiSEqC 1.0 committed switch, value = port 0..3 */
+/* DiSEqC 1.0 committed switch, value = port 0..3; with an uncommitted switch
+ * in the user's [Switch] settings, 0..63 (input value / 4, port value % 4),
+ * or 0..15 for the uncommitted switch alone. */
+#define SATTUNER_SWITCH_COMMITTED 3UL
 
 /* Positioner command numbers for IDiseqcControl::PositionerCommand. */
 #define SATTUNER_POSITIONER_RESET 0UL
