@@ -176,7 +176,7 @@ const KeyReader kSwitchKeys[] = {
      [](const std::string& value, Reading& reading, SettingLine& line) {
          ReadYesNo(value, reading.settings.switches.committed,
                    "a committed switch stands in the cable", "no committed switch",
-                   "a committed switch stands in the cable", line);
+                   "a committed switch stays in the cable", line);
      }},
     {"Order",
      [](const std::string& value, Reading& reading, SettingLine& line) {
@@ -192,7 +192,7 @@ const KeyReader kSwitchKeys[] = {
          ValueProblem problem;
          problem.why = value.empty() ? "empty" : "\"" + value + "\" names no order";
          problem.write = "write UncommittedFirst or CommittedFirst";
-         Ignore(line, "the uncommitted switch sits nearer the card", problem);
+         Ignore(line, "the order stays UncommittedFirst", problem);
      }},
 };
 

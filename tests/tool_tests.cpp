@@ -207,6 +207,14 @@ TEST(ToolCheck, EachSettingsLineWithWhatThePluginMakesOfIt) {
          kIgnored},
         {"a key written twice", "[DiSEqC]\r\nPauseMs=20\r\nPauseMs=30\r\n",
          "used    PauseMs=20: pause 20 ms", kIgnored},
+        {"a switch in the cable as a word", "[Switch]\r\nUncommitted=yes\r\n",
+         "used    Uncommitted=yes: an uncommitted switch stands in the cable", kDone},
+        {"an order the plug-in can't read", "[Switch]\r\nOrder=nearest\r\n",
+         "ignored Order=nearest: the order stays UncommittedFirst: \"nearest\" names no order; "
+         "write UncommittedFirst or CommittedFirst",
+         kIgnored},
+        {"the trace as a word", "[Trace]\r\nFile=on\r\n",
+         "used    File=on: the plug-in writes SatTunerPlugin.log", kDone},
     };
     for (const SettingCase& c : cases) {
         SCOPED_TRACE(c.what);
