@@ -393,12 +393,7 @@ std::vector<PositionKeyLine> PositionKeyLines(const std::string& bytes) {
     std::vector<PositionKeyLine> keys;
     bool inSection = false;
     bool sectionSeen = false;
-    for (size_t at = 0; at < bytes.size();) {
-        const size_t newline = bytes.find('\n', at);
-        Line line = {at, newline == std::string::npos ? bytes.size() : newline,
-                     newline == std::string::npos ? bytes.size() : newline + 1};
-        if (line.contentEnd > at && bytes[line.contentEnd - 1] == '\r') --line.contentEnd;
-        at = line.end;
+    for (const Line& line : SplitLines(bytes)) {
         std::string name;
         if (SectionNameOf(bytes, line, name)) {
             // The first section of the name, as the platform looks keys up there.
