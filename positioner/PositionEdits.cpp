@@ -20,13 +20,10 @@ const HRESULT kUnsafeFile = HRESULT_FROM_WIN32(ERROR_INVALID_DATA);
 const HRESULT kStoreFull = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 const HRESULT kUnwritableName = HRESULT_FROM_WIN32(ERROR_INVALID_NAME);
 
-// As the store matches names: A to Z regardless of case, every other byte exactly.
-bool SameName(const char* a, const char* b) { return SameNameIgnoringAsciiCase(a, b, GetACP()); }
-
 // The first record of the name, as the lookups and the gotos find it.
 size_t IndexOf(const std::vector<MotorPosition>& records, const char* name) {
     for (size_t i = 0; i < records.size(); ++i) {
-        if (SameName(records[i].name, name)) return i;
+        if (SamePositionName(records[i].name, name)) return i;
     }
     return records.size();
 }

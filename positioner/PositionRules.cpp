@@ -17,6 +17,10 @@ bool StartsWithDroppedBlank(const char* name) {
 
 }  // namespace
 
+bool SamePositionName(const char* a, const char* b) {
+    return SameNameIgnoringAsciiCase(a, b, GetACP());
+}
+
 bool IsStorableSlot(LONG number) { return number >= 1 && number <= 255; }
 
 bool IsStorableName(const char* name) {

@@ -10,6 +10,10 @@
 
 namespace sattuner {
 
+// Whether two names are one position's: A to Z regardless of case, every
+// byte of a multi-byte character of the code page in use exactly.
+bool SamePositionName(const char* a, const char* b);
+
 // A number the positioner can store a position under: 0 is no slot.
 bool IsStorableSlot(LONG number);
 

@@ -24,10 +24,6 @@ constexpr LONG kHighestSlot = 127;
 // A store that would write beyond the entries a load reads.
 const HRESULT kStoreFull = HRESULT_FROM_WIN32(ERROR_FILE_TOO_LARGE);
 
-// Only A to Z are matched regardless of case; every byte of a multi-byte
-// character of the code page in use must match exactly.
-bool SameName(const char* a, const char* b) { return SameNameIgnoringAsciiCase(a, b, GetACP()); }
-
 void KeyText(char (&key)[16], size_t index) {
     snprintf(key, sizeof key, "%d", static_cast<int>(index));
 }
@@ -84,7 +80,7 @@ HRESULT CDiseqcControlBase::LoadPositions() {
 
 const MotorPosition* CDiseqcControlBase::FindByName(const char* positionName) const {
     for (const MotorPosition& record : positions) {
-        if (SameName(record.name, positionName)) return &record;
+        if (SamePositionName(record.name, positionName)) return &record;
     }
     return nullptr;
 }
@@ -213,7 +209,7 @@ HRESULT CDiseqcControlBase::StoreUnderLock(const char* positionName) {
     // and the gotos use, so the name leads to what was stored.
     size_t entry = positions.size();
     for (size_t i = 0; i < positions.size(); ++i) {
-        if (SameName(positions[i].name, positionName)) {
+        if (SamePositionName(positions[i].name, positionName)) {
             entry = i;
             break;
         }

@@ -123,7 +123,7 @@ int ReportPositions(const DataFolder& folder) {
             exitCode = Worse(exitCode, kExitIgnored);
         }
         for (size_t j = 0; j < i; ++j) {
-            if (SameNameIgnoringAsciiCase(records[j].name, record.name, GetACP())) {
+            if (SamePositionName(records[j].name, record.name)) {
                 line += ": the name of entry " + std::to_string(j + 1) +
                         ", which the lookups and gotos take";
                 exitCode = Worse(exitCode, kExitIgnored);
