@@ -40,6 +40,10 @@ bool PositionAngle(const MotorSettings& settings, LONG number, double& angle) {
     return MotorAngleOf(settings.latitude, settings.longitude, *satellite, angle);
 }
 
+double TurnSeconds(double degrees, const MotorSettings& settings) {
+    return degrees / settings.degreesPerSecond + kSettleSeconds;
+}
+
 bool TurnsReversed(const MotorSettings& settings) {
     const bool facesNorth =
         settings.hasSite && settings.latitude < 0;  // the equator counts as north

@@ -25,6 +25,13 @@ double ElevationOf(double siteLatitude, double siteLongitude, double satelliteLo
 // site, without the position in [Satellites], or below the horizon.
 bool PositionAngle(const MotorSettings& settings, LONG number, double& angle);
 
+// The dish settles a moment after it stops turning.
+inline constexpr double kSettleSeconds = 0.5;
+
+// How long the dish takes to turn through degrees at the user's speed and
+// settle, before MostWaitSeconds bounds it (DegreesPerSecond must be set).
+double TurnSeconds(double degrees, const MotorSettings& settings);
+
 // Whether the motor's east and west are the sky's reversed: south of the
 // equator a motor faces north, and Reverse=1 is one mounted the other way round.
 bool TurnsReversed(const MotorSettings& settings);

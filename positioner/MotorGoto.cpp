@@ -17,8 +17,6 @@ namespace {
 constexpr BYTE kFraming = 0xE0;  // from the master, no reply, first transmission
 constexpr BYTE kPositioner = 0x31;
 constexpr BYTE kGotoAngle = 0x6E;
-// The dish settles a moment after it stops turning.
-constexpr double kSettleSeconds = 0.5;
 
 }  // namespace
 
@@ -76,8 +74,7 @@ void CSatTunerPlugin::AfterGoto(LONG number, const double* angle, const DriverOu
             if (PositionAngle(motor, entry.number, at)) candidates.push_back(at);
         }
         const double turn = dishTravel.LongestTurn(*angle, candidates, now);
-        const double seconds =
-            std::min(turn / motor.degreesPerSecond + kSettleSeconds, motor.mostWaitSeconds);
+        const double seconds = std::min(TurnSeconds(turn, motor), motor.mostWaitSeconds);
         travelMs = seconds * 1000;
     }
     dishTravel.Departed(number, *angle, travelMs, now);

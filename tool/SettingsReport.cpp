@@ -24,8 +24,6 @@ namespace sattuner::tool {
 namespace {
 
 constexpr char kSettingsFile[] = "SatTunerPlugin.ini";
-// The moment the plug-in's goto adds for the dish to settle once it stops.
-constexpr double kSettleSeconds = 0.5;
 
 std::string Fixed(double value, int decimals) {
     char text[32];
@@ -98,7 +96,7 @@ void SayLongestWait(const MotorSettings& motor) {
             longestFor = numbers[i];
         }
     }
-    const double seconds = longestTurn / motor.degreesPerSecond + kSettleSeconds;
+    const double seconds = TurnSeconds(longestTurn, motor);
     std::string line = "  longest wait: " + Fixed(std::min(seconds, motor.mostWaitSeconds), 1) +
                        " s, for position " + std::to_string(longestFor) + ": a turn of " +
                        Fixed(longestTurn, 2) + " degrees at " + NumberText(motor.degreesPerSecond) +
