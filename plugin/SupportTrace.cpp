@@ -265,9 +265,10 @@ void SupportTrace::Channel(const SwitchSettings& channel, LONG lowFrequency,
             line.Add("no polarisation");
             break;
     }
-    line.Add(", ");
+    // As the host's locator carries it: hosts differ in the unit.
+    line.Add(", symbol rate ");
     line.AddNumber(channel.symbolRate);
-    line.Add(" symbols/s, LNB ");
+    line.Add(", LNB ");
     line.AddNumber(lowFrequency);
     line.Add("/");
     line.AddNumber(highFrequency);

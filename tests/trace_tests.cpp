@@ -46,7 +46,7 @@ constexpr LONG kSymbolRate = 27500000;
 
 // The line a tune of the rig's channel writes for what it asks of the switch.
 std::string ChannelLine(LONG port) {
-    return "  channel 11778000 kHz, horizontal, 27500000 symbols/s, LNB 9750000/10600000 kHz "
+    return "  channel 11778000 kHz, horizontal, symbol rate 27500000, LNB 9750000/10600000 kHz "
            "(high band), switch type 3, LNB index " +
            std::to_string(port);
 }
