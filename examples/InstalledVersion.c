@@ -82,6 +82,18 @@ static WORD ReadMachine(const char* path) {
     return machine;
 }
 
+/* SatTunerPlugin.dll in this program's own folder, whatever the current
+ * one; path holds MAX_PATH bytes. */
+static const char* DllBesideThisProgram(char* path) {
+    const DWORD length = GetModuleFileNameA(NULL, path, MAX_PATH);
+    char* name = length > 0 && length < MAX_PATH ? strrchr(path, '\\') : NULL;
+    if (!name || (size_t)(name + 1 - path) + sizeof "SatTunerPlugin.dll" > MAX_PATH) {
+        return "SatTunerPlugin.dll";
+    }
+    strcpy(name + 1, "SatTunerPlugin.dll");
+    return path;
+}
+
 static const char* MachineName(WORD machine) {
     switch (machine) {
         case IMAGE_FILE_MACHINE_I386:
@@ -94,7 +106,8 @@ static const char* MachineName(WORD machine) {
 }
 
 int main(int argc, char** argv) {
-    const char* path = argc > 1 ? argv[1] : "SatTunerPlugin.dll";
+    char beside[MAX_PATH];
+    const char* path = argc > 1 ? argv[1] : DllBesideThisProgram(beside);
     PluginVersion found;
     WORD machine;
     if (!ReadPluginVersion(path, &found)) {
@@ -110,6 +123,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     machine = ReadMachine(path);
+    if (machine == 0) {
+        printf("can't read its header: give the DLL's full path\n");
+        return 1;
+    }
     if (machine != HOST_MACHINE) {
         printf("built for %s, this host is %s: it can't use it\n", MachineName(machine),
                MachineName(HOST_MACHINE));
