@@ -108,13 +108,14 @@ static const char* MachineName(WORD machine) {
 int main(int argc, char** argv) {
     char beside[MAX_PATH];
     const char* path = argc > 1 ? argv[1] : DllBesideThisProgram(beside);
+    const char* shown = argc > 1 ? argv[1] : "SatTunerPlugin.dll";
     PluginVersion found;
     WORD machine;
     if (!ReadPluginVersion(path, &found)) {
-        printf("%s: no version resource\n", path);
+        printf("%s: no version resource\n", shown);
         return 1;
     }
-    printf("%s: %s %u.%u.%u, header %s\n", path, found.internalName, (unsigned)found.version[0],
+    printf("%s: %s %u.%u.%u, header %s\n", shown, found.internalName, (unsigned)found.version[0],
            (unsigned)found.version[1], (unsigned)found.version[2], SATTUNER_VERSION_STRING);
     /* The test tuner of the zip has the same product name and version. */
     if (strcmp(found.product, "SatTunerPlugin") != 0 ||
